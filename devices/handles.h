@@ -1,0 +1,68 @@
+#pragma once
+// Owning wrappers for kernel and device handles. Device handles and the events
+// of overlapped transfers are closed through the seam, so a simulated handle
+// goes back to the simulation and a real one to the system.
+#include "devices/win32_api.h"
+
+#include <utility>
+
+class UniqueHandle {
+public:
+    UniqueHandle() = default;
+    explicit UniqueHandle(HANDLE h) : h_(h) {}
+    UniqueHandle(const UniqueHandle&) = delete;
+    UniqueHandle& operator=(const UniqueHandle&) = delete;
+    UniqueHandle(UniqueHandle&& o) noexcept : h_(std::exchange(o.h_, INVALID_HANDLE_VALUE)) {}
+    UniqueHandle& operator=(UniqueHandle&& o) noexcept {
+        if (this != &o) reset(std::exchange(o.h_, INVALID_HANDLE_VALUE));
+        return *this;
+    }
+    ~UniqueHandle() { reset(); }
+
+    // CreateFileW fails with INVALID_HANDLE_VALUE, CreateEventW with null.
+    bool valid() const { return h_ != INVALID_HANDLE_VALUE && h_ != nullptr; }
+    HANDLE get() const { return h_; }
+    HANDLE release() { return std::exchange(h_, INVALID_HANDLE_VALUE); }
+    void reset(HANDLE h = INVALID_HANDLE_VALUE) {
+        if (valid()) win32().CloseHandle(h_);
+        h_ = h;
+    }
+
+private:
+    HANDLE h_ = INVALID_HANDLE_VALUE;
+};
+
+// A fresh manual-reset event for one overlapped transfer.
+inline UniqueHandle makeTransferEvent() {
+    return UniqueHandle(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+}
+
+class DeviceInfoSet {
+public:
+    explicit DeviceInfoSet(HDEVINFO set) : set_(set) {}
+    DeviceInfoSet(const DeviceInfoSet&) = delete;
+    DeviceInfoSet& operator=(const DeviceInfoSet&) = delete;
+    ~DeviceInfoSet() {
+        if (valid()) win32().SetupDiDestroyDeviceInfoList(set_);
+    }
+    bool valid() const { return set_ != INVALID_HANDLE_VALUE && set_ != nullptr; }
+    HDEVINFO get() const { return set_; }
+
+private:
+    HDEVINFO set_;
+};
+
+class PreparsedData {
+public:
+    PreparsedData() = default;
+    PreparsedData(const PreparsedData&) = delete;
+    PreparsedData& operator=(const PreparsedData&) = delete;
+    ~PreparsedData() {
+        if (data_) win32().HidD_FreePreparsedData(data_);
+    }
+    bool load(HANDLE device) { return win32().HidD_GetPreparsedData(device, &data_) && data_; }
+    PHIDP_PREPARSED_DATA get() const { return data_; }
+
+private:
+    PHIDP_PREPARSED_DATA data_ = nullptr;
+};

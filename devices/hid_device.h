@@ -1,0 +1,72 @@
+#pragma once
+// HID top-level collections: enumeration, product strings, and the handle
+// through which every driver exchanges reports. Every failure is a return
+// value; nothing here logs or retries.
+#include "devices/win32_headers.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+using Bytes = std::vector<uint8_t>;
+
+struct HidInterfaceInfo {
+    std::wstring path;     // exactly as SetupAPI returns it, case kept
+    std::wstring product;  // left empty; names come from readHidProductString
+    uint16_t vid = 0;
+    uint16_t pid = 0;
+    int32_t interfaceNumber = -1;  // from "&mi_NN", -1 when the path has none
+    HIDP_CAPS caps{};              // report lengths include the report-id byte
+};
+
+// Every present collection that opens without access rights, in SetupAPI order.
+std::vector<HidInterfaceInfo> enumerateHidInterfaces();
+
+// The collection's product string without trailing white space; "" on failure.
+std::wstring readHidProductString(const HidInterfaceInfo& info);
+
+// The hexadecimal number after the first "&mi_" of the path (any case), -1
+// when there is none.
+int32_t parseInterfaceNumber(const std::wstring& path);
+
+// A copy of bytes padded with zeros or cut to exactly length bytes.
+Bytes fitToLength(const Bytes& bytes, size_t length);
+
+class HidDevice {
+public:
+    HidDevice() = default;
+    HidDevice(const HidDevice&) = delete;
+    HidDevice& operator=(const HidDevice&) = delete;
+    HidDevice(HidDevice&& other) noexcept;
+    HidDevice& operator=(HidDevice&& other) noexcept;
+    ~HidDevice() { destroy(); }
+
+    bool openReadWrite(const HidInterfaceInfo& info);
+    bool openReadOnly(const HidInterfaceInfo& info);
+    // Feature reports and attributes only: not overlapped.
+    bool openNoAccess(const HidInterfaceInfo& info);
+    void close();
+    void destroy() { close(); }
+    bool isOpen() const { return handle != INVALID_HANDLE_VALUE; }
+
+    // Discards the input reports queued for this handle.
+    void flush();
+
+    bool getFeature(uint8_t reportId, Bytes& buffer);
+    bool setFeature(const Bytes& bytes);
+    bool getFeatureByte(uint8_t reportId, uint8_t& value);
+    bool getInputReport(uint8_t reportId, Bytes& buffer);
+
+    bool writeOutput(const Bytes& bytes, int32_t timeoutMs);
+    bool writeOutputBytes(const uint8_t* bytes, size_t length, int32_t timeoutMs);
+    int32_t readInput(Bytes& reply, int32_t timeoutMs);
+    bool exchange(const Bytes& request, Bytes& reply, int32_t timeoutMs);
+    int32_t setOutputReportAndRead(const Bytes& request, Bytes& reply, int32_t timeoutMs);
+
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    bool overlapped = false;
+    HidInterfaceInfo info;
+
+private:
+    bool open(const HidInterfaceInfo& info, DWORD access, DWORD flags);
+};

@@ -1,0 +1,86 @@
+#include "devices/win32_api.h"
+
+#include <atomic>
+
+namespace {
+
+// Thin forwarders: their addresses are link-time constants, so the real table
+// is constant-initialised and usable before any static constructor runs
+// (the imported functions' own addresses are only known after loading).
+#define ZV_FORWARD(name)                                                     \
+    template <typename R, typename... A>                                     \
+    constexpr auto forward_##name(R(WINAPI*)(A...)) {                         \
+        return +[](A... args) -> R { return ::name(args...); };              \
+    }
+ZV_FORWARD(SetupDiGetClassDevsW)
+ZV_FORWARD(SetupDiEnumDeviceInterfaces)
+ZV_FORWARD(SetupDiGetDeviceInterfaceDetailW)
+ZV_FORWARD(SetupDiDestroyDeviceInfoList)
+ZV_FORWARD(HidD_GetHidGuid)
+ZV_FORWARD(HidD_GetAttributes)
+ZV_FORWARD(HidD_GetPreparsedData)
+ZV_FORWARD(HidD_FreePreparsedData)
+ZV_FORWARD(HidP_GetCaps)
+ZV_FORWARD(HidD_GetProductString)
+ZV_FORWARD(HidD_GetFeature)
+ZV_FORWARD(HidD_SetFeature)
+ZV_FORWARD(HidD_GetInputReport)
+ZV_FORWARD(HidD_SetOutputReport)
+ZV_FORWARD(HidD_FlushQueue)
+ZV_FORWARD(CreateFileW)
+ZV_FORWARD(ReadFile)
+ZV_FORWARD(WriteFile)
+ZV_FORWARD(DeviceIoControl)
+ZV_FORWARD(GetOverlappedResult)
+ZV_FORWARD(CancelIo)
+ZV_FORWARD(CancelIoEx)
+ZV_FORWARD(CloseHandle)
+ZV_FORWARD(Sleep)
+ZV_FORWARD(GetTickCount64)
+ZV_FORWARD(WaitForSingleObject)
+ZV_FORWARD(WaitForMultipleObjects)
+#undef ZV_FORWARD
+
+#define ZV_REAL(name) forward_##name(&::name)
+constinit const Win32Api realApi = {
+    ZV_REAL(SetupDiGetClassDevsW),
+    ZV_REAL(SetupDiEnumDeviceInterfaces),
+    ZV_REAL(SetupDiGetDeviceInterfaceDetailW),
+    ZV_REAL(SetupDiDestroyDeviceInfoList),
+    ZV_REAL(HidD_GetHidGuid),
+    ZV_REAL(HidD_GetAttributes),
+    ZV_REAL(HidD_GetPreparsedData),
+    ZV_REAL(HidD_FreePreparsedData),
+    ZV_REAL(HidP_GetCaps),
+    ZV_REAL(HidD_GetProductString),
+    ZV_REAL(HidD_GetFeature),
+    ZV_REAL(HidD_SetFeature),
+    ZV_REAL(HidD_GetInputReport),
+    ZV_REAL(HidD_SetOutputReport),
+    ZV_REAL(HidD_FlushQueue),
+    ZV_REAL(CreateFileW),
+    ZV_REAL(ReadFile),
+    ZV_REAL(WriteFile),
+    ZV_REAL(DeviceIoControl),
+    ZV_REAL(GetOverlappedResult),
+    ZV_REAL(CancelIo),
+    ZV_REAL(CancelIoEx),
+    ZV_REAL(CloseHandle),
+    ZV_REAL(Sleep),
+    ZV_REAL(GetTickCount64),
+    ZV_REAL(WaitForSingleObject),
+    ZV_REAL(WaitForMultipleObjects),
+};
+#undef ZV_REAL
+
+constinit std::atomic<const Win32Api*> activeApi{&realApi};
+
+}  // namespace
+
+const Win32Api& realWin32Api() { return realApi; }
+
+const Win32Api& win32() { return *activeApi.load(std::memory_order_acquire); }
+
+void installWin32Api(const Win32Api* api) {
+    activeApi.store(api ? api : &realApi, std::memory_order_release);
+}

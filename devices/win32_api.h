@@ -1,0 +1,52 @@
+#pragma once
+// The one seam between the program and every platform call that touches a
+// device or the clock. Production code calls win32().X(...); tests install a
+// simulated table (simulated devices, virtual time) and restore the real one.
+#include "devices/win32_headers.h"
+
+struct Win32Api {
+    // SetupAPI: device interface enumeration.
+    decltype(&::SetupDiGetClassDevsW) SetupDiGetClassDevsW;
+    decltype(&::SetupDiEnumDeviceInterfaces) SetupDiEnumDeviceInterfaces;
+    decltype(&::SetupDiGetDeviceInterfaceDetailW) SetupDiGetDeviceInterfaceDetailW;
+    decltype(&::SetupDiDestroyDeviceInfoList) SetupDiDestroyDeviceInfoList;
+
+    // hid.dll.
+    decltype(&::HidD_GetHidGuid) HidD_GetHidGuid;
+    decltype(&::HidD_GetAttributes) HidD_GetAttributes;
+    decltype(&::HidD_GetPreparsedData) HidD_GetPreparsedData;
+    decltype(&::HidD_FreePreparsedData) HidD_FreePreparsedData;
+    decltype(&::HidP_GetCaps) HidP_GetCaps;
+    decltype(&::HidD_GetProductString) HidD_GetProductString;
+    decltype(&::HidD_GetFeature) HidD_GetFeature;
+    decltype(&::HidD_SetFeature) HidD_SetFeature;
+    decltype(&::HidD_GetInputReport) HidD_GetInputReport;
+    decltype(&::HidD_SetOutputReport) HidD_SetOutputReport;
+    decltype(&::HidD_FlushQueue) HidD_FlushQueue;
+
+    // File and device I/O on device paths.
+    decltype(&::CreateFileW) CreateFileW;
+    decltype(&::ReadFile) ReadFile;
+    decltype(&::WriteFile) WriteFile;
+    decltype(&::DeviceIoControl) DeviceIoControl;
+    decltype(&::GetOverlappedResult) GetOverlappedResult;
+    decltype(&::CancelIo) CancelIo;
+    decltype(&::CancelIoEx) CancelIoEx;
+    decltype(&::CloseHandle) CloseHandle;
+
+    // Time and waits.
+    decltype(&::Sleep) Sleep;
+    decltype(&::GetTickCount64) GetTickCount64;
+    decltype(&::WaitForSingleObject) WaitForSingleObject;
+    decltype(&::WaitForMultipleObjects) WaitForMultipleObjects;
+};
+
+// The table of the real platform functions.
+const Win32Api& realWin32Api();
+
+// The table in force. Valid from before wWinMain to process exit.
+const Win32Api& win32();
+
+// Replaces the table in force (nullptr restores the real one). Only while no
+// other thread uses the seam: tests install a table around a single test.
+void installWin32Api(const Win32Api* api);

@@ -1,0 +1,15 @@
+#pragma once
+// The platform headers for device access, in the order they need. hid.dll's
+// headers declare C functions without linkage guards.
+#include <windows.h>
+#include <setupapi.h>
+#include <winioctl.h>
+extern "C" {
+#include <hidsdi.h>
+#include <hidpi.h>
+}
+
+#ifndef IOCTL_HID_GET_FEATURE
+// HID class request: read one feature report into the output buffer.
+#define IOCTL_HID_GET_FEATURE 0xB0192
+#endif
