@@ -1,0 +1,57 @@
+#include "drivers/toolkit.h"
+
+#include <cassert>
+#include <cstdio>
+#include <cwctype>
+
+std::wstring formatHex4(uint16_t value) {
+    wchar_t text[8];
+    swprintf(text, 8, L"%04X", value);
+    return text;
+}
+
+int32_t clampPercent(int32_t value) { return value < 0 ? 0 : value > 100 ? 100 : value; }
+
+int32_t scaleToPercent(int32_t value, int32_t lo, int32_t hi) {
+    if (lo < hi) value = static_cast<int32_t>((int64_t{value} - lo) * 100 / (int64_t{hi} - lo));
+    return clampPercent(value);
+}
+
+int32_t interpolateCurve(int32_t x, const int32_t* xs, const int32_t* ys, int32_t count) {
+    assert(count >= 1);
+    if (x >= xs[0]) return ys[0];
+    for (int32_t k = 1; k < count; ++k) {
+        if (xs[k] > x) continue;
+        const int32_t hiX = xs[k - 1], loX = xs[k];
+        const int32_t d = hiX == loX ? 1 : hiX - loX;
+        return ys[k] + (ys[k - 1] - ys[k]) * (x - loX) / d;
+    }
+    return ys[count - 1];
+}
+
+bool lowerNameContains(const std::wstring& lowerName, const wchar_t* word) {
+    return lowerName.find(word) != std::wstring::npos;
+}
+
+DeviceKind kindFromName(const std::wstring& name) {
+    struct Group {
+        DeviceKind kind;
+        const wchar_t* words[12];
+    };
+    // Tested in this order by plain substring search; the first hit decides.
+    // Words also match inside longer words ("gear" holds "ear").
+    static constexpr Group groups[] = {
+        {DeviceKind::Mouse, {L"mouse", L"mice", L"trackball"}},
+        {DeviceKind::Keyboard, {L"keyboard", L"keys"}},
+        {DeviceKind::Controller, {L"controller", L"gamepad", L"xbox", L"dualsense", L"dualshock", L"joy-con"}},
+        {DeviceKind::Headset,
+         {L"head", L"buds", L"pods", L"ear", L"wh-", L"wf-", L"audio", L"speaker", L"arctis", L"cloud", L"void",
+          L"virtuoso"}},
+    };
+    std::wstring lower(name);
+    for (auto& c : lower) c = static_cast<wchar_t>(towlower(c));
+    for (const auto& group : groups)
+        for (const wchar_t* word : group.words)
+            if (word && lowerNameContains(lower, word)) return group.kind;
+    return DeviceKind::Other;
+}

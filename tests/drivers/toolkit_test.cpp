@@ -1,0 +1,109 @@
+#include "drivers/toolkit.h"
+#include "devices/scan_context.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(Toolkit, FormatHex4) {
+    EXPECT_EQ(formatHex4(0x046D), L"046D");
+    EXPECT_EQ(formatHex4(0xFA02), L"FA02");
+    EXPECT_EQ(formatHex4(0), L"0000");
+    EXPECT_EQ(formatHex4(0xFFFF), L"FFFF");
+}
+
+TEST(Toolkit, ClampAndScale) {
+    struct Case {
+        int32_t value, lo, hi, expected;
+    } cases[] = {
+        {3900, 3500, 4100, 66}, {50, 100, 100, 50}, {-5, 10, 0, 0},   {4200, 3500, 4100, 100},
+        {3400, 3500, 4100, 0},  {150, 0, 0, 100},   {255, 0, 255, 100}, {128, 0, 255, 50},
+    };
+    for (auto& c : cases)
+        EXPECT_EQ(scaleToPercent(c.value, c.lo, c.hi), c.expected) << c.value << " in " << c.lo << ".." << c.hi;
+    EXPECT_EQ(clampPercent(-1), 0);
+    EXPECT_EQ(clampPercent(101), 100);
+    EXPECT_EQ(clampPercent(42), 42);
+}
+
+TEST(Toolkit, InterpolateCurve) {
+    const int32_t xs[] = {4200, 3700, 3300}, ys[] = {100, 50, 0};
+    struct Case {
+        int32_t x, expected;
+    } cases[] = {{4300, 100}, {4200, 100}, {3950, 75}, {3700, 50}, {3500, 25}, {3300, 0}, {3299, 0}};
+    for (auto& c : cases) EXPECT_EQ(interpolateCurve(c.x, xs, ys), c.expected) << c.x;
+
+    const int32_t one[] = {4000}, oneY[] = {77};
+    EXPECT_EQ(interpolateCurve(5000, one, oneY), 77);
+    EXPECT_EQ(interpolateCurve(1000, one, oneY), 77);
+
+    const int32_t flat[] = {4000, 4000, 3000}, flatY[] = {100, 90, 0};
+    EXPECT_EQ(interpolateCurve(3500, flat, flatY), 45);
+    EXPECT_EQ(interpolateCurve(3999, flat, flatY), 89);
+}
+
+// The word table and its order are deliberate, odd cases included: a change
+// here changes the kind of devices users already see.
+TEST(Toolkit, KindFromName) {
+    struct Case {
+        const wchar_t* name;
+        DeviceKind kind;
+    } cases[] = {
+        {L"Wireless Gaming Mouse Receiver", DeviceKind::Mouse},
+        {L"Pro Keyboard and Mouse", DeviceKind::Mouse},
+        {L"MX Keys", DeviceKind::Keyboard},
+        {L"Arctis Nova 7", DeviceKind::Headset},
+        {L"Endgame Gear", DeviceKind::Headset},
+        {L"Xbox Wireless Headset", DeviceKind::Controller},
+        {L"DualSense Wireless Controller", DeviceKind::Controller},
+        {L"Galaxy Buds2", DeviceKind::Headset},
+        {L"WH-1000XM5", DeviceKind::Headset},
+        {L"USB Receiver", DeviceKind::Other},
+        {L"", DeviceKind::Other},
+    };
+    for (auto& c : cases) EXPECT_EQ(kindFromName(c.name), c.kind) << c.name;
+}
+
+HidInterfaceInfo collection(uint16_t vid, uint16_t pid, uint16_t page, uint16_t usage) {
+    HidInterfaceInfo info;
+    info.vid = vid;
+    info.pid = pid;
+    info.caps.UsagePage = page;
+    info.caps.Usage = usage;
+    return info;
+}
+
+TEST(ScanContextTest, KindFromHidUsages) {
+    ScanContext ctx;
+    ctx.interfaces = {collection(1, 1, 0x01, 0x06), collection(1, 1, 0x01, 0x02), collection(2, 2, 0xFF00, 0x02),
+                      collection(3, 3, 0x01, 0x05), collection(3, 3, 0x01, 0x06), collection(4, 4, 0x01, 0x06),
+                      collection(1, 9, 0x01, 0x04)};
+    EXPECT_EQ(ctx.kindFromHidUsages(1, 1), DeviceKind::Mouse);
+    EXPECT_EQ(ctx.kindFromHidUsages(2, 2), DeviceKind::Other);
+    EXPECT_EQ(ctx.kindFromHidUsages(3, 3), DeviceKind::Controller);
+    EXPECT_EQ(ctx.kindFromHidUsages(4, 4), DeviceKind::Keyboard);
+    EXPECT_EQ(ctx.kindFromHidUsages(5, 5), DeviceKind::Other);
+}
+
+TEST(ScanContextTest, ClaimsAndUnclaimedProducts) {
+    ScanContext ctx;
+    for (int i = 0; i < 4; ++i) ctx.interfaces.push_back(collection(0x1532, 0x00B4, 0xFF00, 1));
+    ctx.interfaces.push_back(collection(0x1532, 0x0099, 0xFF00, 1));
+    ctx.interfaces.push_back(collection(0x046D, 0xC539, 0xFF00, 1));
+    EXPECT_EQ(ctx.unclaimedProducts(0x1532), (std::vector<uint32_t>{0x00991532, 0x00B41532}));
+    ctx.claim(0x1532, 0x0099);
+    EXPECT_EQ(ctx.unclaimedProducts(0x1532), (std::vector<uint32_t>{0x00B41532}));
+
+    DeviceReading r;
+    r.key = L"x";
+    r.vid = 0x1532;
+    ctx.addReading(r, 0x1B1C, 0x0A6B);
+    EXPECT_EQ(ctx.readings.back().vid, 0x1532);
+    EXPECT_TRUE(ctx.isClaimed(0x1B1C, 0x0A6B));
+    r.vid = 0;
+    ctx.addReading(r, 0x1B1C, 0x0A6B);
+    EXPECT_EQ(ctx.readings.size(), 2u);  // no de-duplication
+    EXPECT_EQ(ctx.readings.back().vid, 0x1B1C);
+}
+
+}  // namespace
