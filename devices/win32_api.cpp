@@ -39,6 +39,8 @@ ZV_FORWARD(Sleep)
 ZV_FORWARD(GetTickCount64)
 ZV_FORWARD(WaitForSingleObject)
 ZV_FORWARD(WaitForMultipleObjects)
+ZV_FORWARD(GetFileAttributesW)
+ZV_FORWARD(SearchPathW)
 #undef ZV_FORWARD
 
 #define ZV_REAL(name) forward_##name(&::name)
@@ -70,6 +72,8 @@ constinit const Win32Api realApi = {
     ZV_REAL(GetTickCount64),
     ZV_REAL(WaitForSingleObject),
     ZV_REAL(WaitForMultipleObjects),
+    ZV_REAL(GetFileAttributesW),
+    ZV_REAL(SearchPathW),
 };
 #undef ZV_REAL
 

@@ -39,6 +39,10 @@ struct Win32Api {
     decltype(&::GetTickCount64) GetTickCount64;
     decltype(&::WaitForSingleObject) WaitForSingleObject;
     decltype(&::WaitForMultipleObjects) WaitForMultipleObjects;
+
+    // HeadsetControl bridge: looking for the program beside ours and on the search path.
+    decltype(&::GetFileAttributesW) GetFileAttributesW;
+    decltype(&::SearchPathW) SearchPathW;
 };
 
 // The table of the real platform functions.

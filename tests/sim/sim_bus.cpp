@@ -609,6 +609,15 @@ SimBus::SimBus() {
     api_.GetTickCount64 = simGetTickCount64;
     api_.WaitForSingleObject = simWaitForSingleObject;
     api_.WaitForMultipleObjects = simWaitForMultipleObjects;
+    // HeadsetControl bridge: no program anywhere, so a scan never starts one.
+    api_.GetFileAttributesW = [](LPCWSTR) -> DWORD {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return INVALID_FILE_ATTRIBUTES;
+    };
+    api_.SearchPathW = [](LPCWSTR, LPCWSTR, LPCWSTR, DWORD, LPWSTR, LPWSTR*) -> DWORD {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return 0;
+    };
     installed = this;
     installWin32Api(&api_);
 }
