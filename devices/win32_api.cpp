@@ -39,6 +39,17 @@ ZV_FORWARD(Sleep)
 ZV_FORWARD(GetTickCount64)
 ZV_FORWARD(WaitForSingleObject)
 ZV_FORWARD(WaitForMultipleObjects)
+// Device properties, device-info enumeration and node status.
+ZV_FORWARD(SetupDiCreateDeviceInfoList)
+ZV_FORWARD(SetupDiOpenDeviceInterfaceW)
+ZV_FORWARD(SetupDiEnumDeviceInfo)
+ZV_FORWARD(SetupDiGetDevicePropertyW)
+ZV_FORWARD(SetupDiGetDeviceRegistryPropertyW)
+ZV_FORWARD(CM_Get_DevNode_Status)
+// hid.dll value capabilities and usage values.
+ZV_FORWARD(HidP_GetValueCaps)
+ZV_FORWARD(HidP_GetUsageValue)
+// HeadsetControl bridge: looking for the program.
 ZV_FORWARD(GetFileAttributesW)
 ZV_FORWARD(SearchPathW)
 #undef ZV_FORWARD
@@ -72,6 +83,17 @@ constinit const Win32Api realApi = {
     ZV_REAL(GetTickCount64),
     ZV_REAL(WaitForSingleObject),
     ZV_REAL(WaitForMultipleObjects),
+    // Device properties, device-info enumeration and node status.
+    ZV_REAL(SetupDiCreateDeviceInfoList),
+    ZV_REAL(SetupDiOpenDeviceInterfaceW),
+    ZV_REAL(SetupDiEnumDeviceInfo),
+    ZV_REAL(SetupDiGetDevicePropertyW),
+    ZV_REAL(SetupDiGetDeviceRegistryPropertyW),
+    ZV_REAL(CM_Get_DevNode_Status),
+    // hid.dll value capabilities and usage values.
+    ZV_REAL(HidP_GetValueCaps),
+    ZV_REAL(HidP_GetUsageValue),
+    // HeadsetControl bridge: looking for the program.
     ZV_REAL(GetFileAttributesW),
     ZV_REAL(SearchPathW),
 };

@@ -40,6 +40,17 @@ struct Win32Api {
     decltype(&::WaitForSingleObject) WaitForSingleObject;
     decltype(&::WaitForMultipleObjects) WaitForMultipleObjects;
 
+    // Device properties, device-info enumeration and node status.
+    decltype(&::SetupDiCreateDeviceInfoList) SetupDiCreateDeviceInfoList;
+    decltype(&::SetupDiOpenDeviceInterfaceW) SetupDiOpenDeviceInterfaceW;
+    decltype(&::SetupDiEnumDeviceInfo) SetupDiEnumDeviceInfo;
+    decltype(&::SetupDiGetDevicePropertyW) SetupDiGetDevicePropertyW;
+    decltype(&::SetupDiGetDeviceRegistryPropertyW) SetupDiGetDeviceRegistryPropertyW;
+    decltype(&::CM_Get_DevNode_Status) CM_Get_DevNode_Status;
+    // hid.dll value capabilities and usage values.
+    decltype(&::HidP_GetValueCaps) HidP_GetValueCaps;
+    decltype(&::HidP_GetUsageValue) HidP_GetUsageValue;
+
     // HeadsetControl bridge: looking for the program beside ours and on the search path.
     decltype(&::GetFileAttributesW) GetFileAttributesW;
     decltype(&::SearchPathW) SearchPathW;
