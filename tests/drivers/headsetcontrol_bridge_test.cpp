@@ -1,0 +1,230 @@
+// The bridge against a real child: the stand-in headsetcontrol.exe beside the
+// test executable, steered through the environment it inherits. The clock is
+// virtual; sleeps also pass in real time so the child gets to run, except
+// where a test wants the 30-second end of a silent child at once.
+#include "devices/scan_context.h"
+#include "drivers/headsetcontrol.h"
+#include "tests/sim/scratch.h"
+#include "tests/sim/sim_bus.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+const wchar_t* const kStandInVariables[] = {L"ZV_STANDIN_COUNTER", L"ZV_STANDIN_STDERR", L"ZV_STANDIN_ECHOARGS",
+                                            L"ZV_STANDIN_FIXTURE", L"ZV_STANDIN_MODE",   L"ZV_HSC_TEST_DEVICE"};
+
+const char kVoidAndTestDevice[] =
+    R"({"name":"HeadsetControl","version":"3.0.0","device_count":2,"devices":[)"
+    R"({"status":"success","device":"Corsair VOID Pro","id_vendor":"0x1b1c","id_product":"0x0a6b",)"
+    R"("capabilities":["CAP_BATTERY_STATUS"],"battery":{"status":"BATTERY_AVAILABLE","level":85}},)"
+    R"({"status":"success","device":"HeadsetControl Test device","id_vendor":"0xf00b","id_product":"0xa00c",)"
+    R"("battery":{"status":"BATTERY_CHARGING","level":-1}}]})";
+
+const char kArctis[] =
+    R"({"name":"HeadsetControl","version":"3.1.0","device_count":1,"devices":[)"
+    R"({"status":"success","device":"SteelSeries Arctis 7","id_vendor":"0x1038","id_product":"0x12ad",)"
+    R"("battery":{"status":"BATTERY_AVAILABLE","level":40}}]})";
+
+std::vector<std::wstring> keysOf(const std::vector<DeviceReading>& readings) {
+    std::vector<std::wstring> keys;
+    for (const auto& r : readings) keys.push_back(r.key);
+    return keys;
+}
+
+class HeadsetControlBridge : public ::testing::Test {
+protected:
+    void SetUp() override {
+        active = this;
+        testThread = GetCurrentThreadId();
+        gate = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        table = bus.api_;
+        table.GetFileAttributesW = realWin32Api().GetFileAttributesW;
+        table.SearchPathW = realWin32Api().SearchPathW;
+        table.Sleep = &pacedSleep;
+        table.GetTickCount64 = &gatedTickCount;
+        installWin32Api(&table);
+        resetHeadsetControl();
+        counter = scratch.path() + L"\\starts.txt";
+        SetEnvironmentVariableW(L"ZV_STANDIN_COUNTER", counter.c_str());
+    }
+
+    void TearDown() override {
+        SetEvent(gate);
+        waitForRefresh();
+        resetHeadsetControl();
+        for (const wchar_t* name : kStandInVariables) SetEnvironmentVariableW(name, nullptr);
+        installWin32Api(&bus.api_);
+        CloseHandle(gate);
+        active = nullptr;
+    }
+
+    // Sleeps take real time as well, so a child that prints at once is read
+    // long before the 30 s deadline.
+    static void WINAPI pacedSleep(DWORD ms) {
+        ::Sleep(ms);
+        active->bus.advance(ms);
+    }
+
+    // A background run stops at its first look at the clock until the test
+    // opens the gate, so the scan that started it surely sees the old list.
+    static ULONGLONG WINAPI gatedTickCount() {
+        if (GetCurrentThreadId() != active->testThread) WaitForSingleObject(active->gate, 20000);
+        return active->bus.now();
+    }
+
+    void waitForRefresh() {
+        const ULONGLONG deadline = ::GetTickCount64() + 20000;
+        while (refreshing()) {
+            ASSERT_LT(::GetTickCount64(), deadline) << "the background run did not end";
+            ::Sleep(5);
+        }
+    }
+
+    std::vector<DeviceReading> scan() {
+        ScanContext ctx;
+        ctx.scanHeadsetControl();
+        return ctx.readings;
+    }
+
+    void printOnNextRun(const std::string& output) {
+        const std::wstring path = scratch.write(L"fixture" + std::to_wstring(++fixtures) + L".json", output);
+        SetEnvironmentVariableW(L"ZV_STANDIN_FIXTURE", path.c_str());
+    }
+
+    static bool refreshing() { return InterlockedCompareExchange(&headsetControlBusy, 0, 0) != 0; }
+
+    size_t starts() const { return readFileBytes(counter).size(); }
+
+    static inline HeadsetControlBridge* active = nullptr;
+    SimBus bus;
+    Win32Api table{};
+    ScratchFolder scratch;
+    std::wstring counter;
+    DWORD testThread = 0;
+    HANDLE gate = nullptr;
+    int fixtures = 0;
+};
+
+TEST_F(HeadsetControlBridge, ReadsTheListedHeadsetsAfterTheWarningsOnStandardError) {
+    SetEnvironmentVariableW(L"ZV_STANDIN_STDERR", L"warning: could not open device 1b1c:1b27");
+    printOnNextRun(kVoidAndTestDevice);
+
+    const auto readings = scan();
+    EXPECT_EQ(starts(), 1u);
+    ASSERT_EQ(keysOf(readings), (std::vector<std::wstring>{L"hsc:1B1C:0A6B", L"hsc:F00B:A00C"}));
+    EXPECT_EQ(readings[0].name, L"Corsair VOID Pro");
+    EXPECT_EQ(readings[0].percent, 85);
+    EXPECT_EQ(readings[0].vid, 0x1B1C);
+    EXPECT_EQ(readings[1].vid, 0xF00B);
+    EXPECT_TRUE(readings[1].charging);
+    EXPECT_EQ(readings[1].percent, -1);
+
+    // A native driver earlier in the chain read the VOID: its pair is claimed.
+    ScanContext ctx;
+    ctx.claim(0x1B1C, 0x0A6B);
+    ctx.scanHeadsetControl();
+    EXPECT_EQ(keysOf(ctx.readings), (std::vector<std::wstring>{L"hsc:F00B:A00C"}));
+    EXPECT_TRUE(ctx.isClaimed(0xF00B, 0xA00C));
+    EXPECT_EQ(starts(), 1u);
+}
+
+TEST_F(HeadsetControlBridge, RunsTheProgramBesideOursWithItsOptions) {
+    SetEnvironmentVariableW(L"ZV_STANDIN_ECHOARGS", L"1");
+    const std::wstring expected = L"\"" + testExecutableFolder() + L"\\headsetcontrol.exe\" -b -o json --timeout 1500";
+    EXPECT_EQ(headsetControlCommandLine(), expected);
+    auto readings = scan();
+    ASSERT_EQ(readings.size(), 1u);
+    EXPECT_EQ(readings[0].name, expected);
+
+    resetHeadsetControl();
+    SetEnvironmentVariableW(L"ZV_HSC_TEST_DEVICE", L"1");
+    readings = scan();
+    ASSERT_EQ(readings.size(), 1u);
+    EXPECT_EQ(readings[0].name, expected + L" --test-device");
+}
+
+TEST_F(HeadsetControlBridge, LaterScansUseTheLastResultAndRefreshItInTheBackgroundEveryFiftySeconds) {
+    printOnNextRun(kVoidAndTestDevice);
+    EXPECT_EQ(scan().size(), 2u);
+    EXPECT_EQ(starts(), 1u);
+    const uint64_t lastRun = bus.now();
+
+    bus.advanceTo(lastRun + 10000);
+    printOnNextRun(kArctis);
+    EXPECT_EQ(scan().size(), 2u);
+    EXPECT_FALSE(refreshing());
+
+    // Stale: a background run starts, this scan still gets the old list, and
+    // a second stale scan starts no second run.
+    bus.advanceTo(lastRun + 51000);
+    EXPECT_EQ(scan().size(), 2u);
+    EXPECT_TRUE(refreshing());
+    EXPECT_EQ(scan().size(), 2u);
+    SetEvent(gate);
+    waitForRefresh();
+    EXPECT_EQ(starts(), 2u);
+    EXPECT_EQ(keysOf(scan()), (std::vector<std::wstring>{L"hsc:1038:12AD"}));
+
+    // A run that finds no JSON empties the list and still counts as a run.
+    printOnNextRun("No supported device found\n");
+    bus.advance(51000);
+    EXPECT_EQ(scan().size(), 1u);
+    waitForRefresh();
+    EXPECT_EQ(starts(), 3u);
+    EXPECT_TRUE(scan().empty());
+    bus.advance(10000);
+    EXPECT_TRUE(scan().empty());
+    EXPECT_FALSE(refreshing());
+}
+
+TEST_F(HeadsetControlBridge, ASilentProgramIsEndedAfterThirtySecondsAndLeavesNothing) {
+    table.Sleep = bus.api_.Sleep;  // virtual only: the 30 s pass at once
+    SetEnvironmentVariableW(L"ZV_STANDIN_MODE", L"hang");
+    const uint64_t start = bus.now();
+    EXPECT_TRUE(scan().empty());
+    EXPECT_GE(bus.now() - start, 30000u);
+
+    // The failed run counts: the next one comes 50 s later.
+    SetEnvironmentVariableW(L"ZV_STANDIN_MODE", nullptr);
+    printOnNextRun(kArctis);
+    bus.advance(10000);
+    EXPECT_TRUE(scan().empty());
+    EXPECT_FALSE(refreshing());
+}
+
+TEST_F(HeadsetControlBridge, AFloodAfterTheDocumentEndsTheCaptureWithoutLosingIt) {
+    printOnNextRun(kArctis);
+    SetEnvironmentVariableW(L"ZV_STANDIN_MODE", L"flood");
+    EXPECT_EQ(keysOf(scan()), (std::vector<std::wstring>{L"hsc:1038:12AD"}));
+}
+
+TEST_F(HeadsetControlBridge, LooksBesideTheProgramFirstThenOnTheSearchPath) {
+    EXPECT_EQ(findHeadsetControlExe(), testExecutableFolder() + L"\\headsetcontrol.exe");
+
+    table.GetFileAttributesW = bus.api_.GetFileAttributesW;  // nothing beside the program
+    table.SearchPathW = [](LPCWSTR path, LPCWSTR file, LPCWSTR extension, DWORD size, LPWSTR buffer,
+                           LPWSTR*) -> DWORD {
+        EXPECT_EQ(path, nullptr);
+        EXPECT_STREQ(file, L"headsetcontrol.exe");
+        EXPECT_EQ(extension, nullptr);
+        const std::wstring found = L"C:\\Tools\\headsetcontrol.exe";
+        if (size <= found.size()) return static_cast<DWORD>(found.size() + 1);
+        wcscpy(buffer, found.c_str());
+        return static_cast<DWORD>(found.size());
+    };
+    EXPECT_EQ(findHeadsetControlExe(), L"C:\\Tools\\headsetcontrol.exe");
+
+    // Nowhere: the step adds nothing and starts nothing.
+    table.SearchPathW = bus.api_.SearchPathW;
+    EXPECT_EQ(findHeadsetControlExe(), L"");
+    EXPECT_EQ(headsetControlCommandLine(), L"");
+    printOnNextRun(kArctis);
+    EXPECT_TRUE(scan().empty());
+    EXPECT_EQ(starts(), 0u);
+}
+
+}  // namespace
