@@ -67,6 +67,7 @@ void controlCost(SimCollection& c, uint64_t extra = 0) {
 // Device information sets are opaque tokens.
 HDEVINFO WINAPI simGetClassDevs(const GUID*, PCWSTR, HWND, DWORD) {
     bus().deviceInfoSets_++;
+    bus().stats.enumerations++;
     return reinterpret_cast<HDEVINFO>(&bus().deviceInfoSets_);
 }
 
