@@ -1,6 +1,7 @@
 // The scan over the simulated bus: the ignore list, precedence by claims and
 // by chain order, the sub-chain, and the chain table itself.
 #include "drivers/scan_dispatcher.h"
+#include "devices/handles.h"
 #include "tests/sim/scratch.h"
 #include "tests/sim/sim_bus.h"
 
@@ -135,6 +136,20 @@ TEST(WholeChain, OverNothingButWinesOwnDevicesFindsNothing) {
     bus.addWineVirtualDevices();
     EXPECT_TRUE(scanAllDevices().empty());
     EXPECT_EQ(bus.stats.enumerations, 1);
+}
+
+// Sources beside the HID list find nothing on the bus: here, the serial-port
+// interface class.
+TEST(WholeChain, OtherDeviceInterfaceClassesAreEmptyOnTheBus) {
+    SimBus bus;
+    bus.addWineVirtualDevices();
+    const GUID comPort = {0x86E0D1E0, 0x8089, 0x11D0, {0x9C, 0xE4, 0x08, 0x00, 0x3E, 0x30, 0x1F, 0x73}};
+    DeviceInfoSet set(win32().SetupDiGetClassDevsW(&comPort, nullptr, nullptr, DIGCF_PRESENT | DIGCF_DEVICEINTERFACE));
+    ASSERT_TRUE(set.valid());
+    SP_DEVICE_INTERFACE_DATA data{};
+    data.cbSize = sizeof(data);
+    EXPECT_FALSE(win32().SetupDiEnumDeviceInterfaces(set.get(), nullptr, &comPort, 0, &data));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NO_MORE_ITEMS));
 }
 
 std::vector<std::string> ran;
