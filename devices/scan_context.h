@@ -46,7 +46,8 @@ public:
 
 // The pairs the user excludes from every scan (the IgnoreDevices setting), in
 // stored order, duplicates kept; empty when the value is missing, not a plain
-// string or too long.
+// string or too long. Only the HID list is filtered by them: readings from
+// Bluetooth, XInput and the HeadsetControl program are not.
 std::vector<VidPid> readIgnoredDevices();
 
 // The pairs named in an IgnoreDevices text: hexadecimal "vid:pid" entries
