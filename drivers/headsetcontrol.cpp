@@ -25,27 +25,30 @@ SRWLOCK exePathLock = SRWLOCK_INIT;
 bool exePathKnown = false;
 std::wstring& exePath = *new std::wstring;
 
-class SharedLock {
+// Holds an SRW lock for its scope, shared or exclusive.
+template <bool Exclusive>
+class SrwLockHolder {
 public:
-    explicit SharedLock(SRWLOCK& lock) : lock_(lock) { AcquireSRWLockShared(&lock_); }
-    ~SharedLock() { ReleaseSRWLockShared(&lock_); }
-    SharedLock(const SharedLock&) = delete;
-    SharedLock& operator=(const SharedLock&) = delete;
+    explicit SrwLockHolder(SRWLOCK& lock) : lock_(lock) {
+        if (Exclusive)
+            AcquireSRWLockExclusive(&lock_);
+        else
+            AcquireSRWLockShared(&lock_);
+    }
+    ~SrwLockHolder() {
+        if (Exclusive)
+            ReleaseSRWLockExclusive(&lock_);
+        else
+            ReleaseSRWLockShared(&lock_);
+    }
+    SrwLockHolder(const SrwLockHolder&) = delete;
+    SrwLockHolder& operator=(const SrwLockHolder&) = delete;
 
 private:
     SRWLOCK& lock_;
 };
-
-class ExclusiveLock {
-public:
-    explicit ExclusiveLock(SRWLOCK& lock) : lock_(lock) { AcquireSRWLockExclusive(&lock_); }
-    ~ExclusiveLock() { ReleaseSRWLockExclusive(&lock_); }
-    ExclusiveLock(const ExclusiveLock&) = delete;
-    ExclusiveLock& operator=(const ExclusiveLock&) = delete;
-
-private:
-    SRWLOCK& lock_;
-};
+using SharedLock = SrwLockHolder<false>;
+using ExclusiveLock = SrwLockHolder<true>;
 
 std::wstring utf8ToWide(const std::string& text) {
     if (text.empty()) return {};
