@@ -21,7 +21,8 @@ SimCollection& addBattery(SimBus& bus, uint16_t vid, uint16_t pid, int mi, HIDP_
     c.addValueCap(type, cap);
     auto answer = [cap, raw](uint8_t id, Bytes& r) {
         if (id != cap.reportId) return false;
-        for (size_t i = 0; i < (cap.bitSize + 7u) / 8u; ++i) r.at(cap.byteOffset + i) = uint8_t(raw >> (8 * i));
+        for (size_t i = 0; i < (cap.bitSize + 7u) / 8u; ++i)
+            r.at(cap.byteOffset + i) = uint8_t(raw >> (8 * i));
         return true;
     };
     (type == HidP_Feature ? c.onGetFeature : c.onGetInputReport) = answer;
@@ -95,8 +96,8 @@ TEST(GenericHidBattery, RawValuesAreScaledToTheLogicalRange) {
         addBattery(bus, c.vid, 0x0100, -1, HidP_Feature, cap, c.raw);
         const auto ctx = scan();
         const int32_t percent = ctx.readings.empty() ? -1 : ctx.readings[0].percent;
-        EXPECT_EQ(percent, c.percent) << std::hex << c.vid << " raw " << std::dec << c.raw << " in " << c.min
-                                      << ".." << c.max;
+        EXPECT_EQ(percent, c.percent) << std::hex << c.vid << " raw " << std::dec << c.raw << " in " << c.min << ".."
+                                      << c.max;
     }
 }
 

@@ -549,7 +549,6 @@ DWORD WINAPI simWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL 
 
 DWORD WINAPI simWaitForSingleObject(HANDLE h, DWORD timeout) { return simWaitForMultipleObjects(1, &h, FALSE, timeout); }
 
-
 // --- Device nodes and their properties ------------------------------------------
 
 BOOL WINAPI simOpenDeviceInterface(HDEVINFO set, PCWSTR path, DWORD, PSP_DEVICE_INTERFACE_DATA data) {
@@ -624,8 +623,8 @@ BOOL WINAPI simGetDeviceProperty(HDEVINFO set, PSP_DEVINFO_DATA data, const DEVP
     return copyOut(p->data, buffer, size, required);
 }
 
-BOOL WINAPI simGetDeviceRegistryProperty(HDEVINFO set, PSP_DEVINFO_DATA data, DWORD code, PDWORD type,
-                                         PBYTE buffer, DWORD size, PDWORD required) {
+BOOL WINAPI simGetDeviceRegistryProperty(HDEVINFO set, PSP_DEVINFO_DATA data, DWORD code, PDWORD type, PBYTE buffer,
+                                         DWORD size, PDWORD required) {
     SimDeviceNode* node = bus().sets_.count(set) ? bus().nodeOf(data) : nullptr;
     if (!node) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -694,8 +693,7 @@ NTSTATUS WINAPI simGetUsageValue(HIDP_REPORT_TYPE type, USAGE page, USHORT link,
     const auto* list = valueCapsOf(data, type);
     if (!list) return HIDP_STATUS_INVALID_PREPARSED_DATA;
     const SimCollection* c = bus().preparsed_.at(data);
-    const size_t expected =
-        type == HidP_Feature ? c->caps.FeatureReportByteLength : c->caps.InputReportByteLength;
+    const size_t expected = type == HidP_Feature ? c->caps.FeatureReportByteLength : c->caps.InputReportByteLength;
     if (length != expected) return HIDP_STATUS_INVALID_REPORT_LENGTH;
     for (const SimValueCap& v : *list) {
         // Link collection 0 searches the whole top-level collection.
@@ -830,7 +828,8 @@ SimBus::~SimBus() {
     if (!preparsed_.empty()) problem("preparsed data was never freed");
     if (deviceInfoSets_ != 0) problem("a device information set was never destroyed");
     for (auto& [data, c] : preparsed_) delete static_cast<char*>(data);
-    for (auto& [set, state] : sets_) delete reinterpret_cast<char*>(set);
+    for (auto& [set, state] : sets_)
+        delete reinterpret_cast<char*>(set);
     if (failOnProblems)
         for (auto& p : problems) ADD_FAILURE() << "simulated bus: " << p;
 }
@@ -1046,7 +1045,8 @@ std::vector<SimDeviceNode*> SimBus::members(HDEVINFO set) {
         for (auto& c : collections_)
             if (c.present) add(c.node);
     } else if (state.openedOnly) {
-        for (auto* node : state.opened) add(node);
+        for (auto* node : state.opened)
+            add(node);
     } else {
         for (auto& node : nodes_)
             if ((state.allClasses || IsEqualGUID(node.classGuid, state.classGuid)) &&
