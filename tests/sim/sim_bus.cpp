@@ -73,6 +73,7 @@ HDEVINFO newDeviceInfoSet(SimBus::DeviceInfoSetState state) {
 }
 
 HDEVINFO WINAPI simGetClassDevs(const GUID* guid, PCWSTR, HWND, DWORD flags) {
+    bus().stats.enumerations++;
     SimBus::DeviceInfoSetState state;
     state.interfaces = flags & DIGCF_DEVICEINTERFACE;
     state.allClasses = (flags & DIGCF_ALLCLASSES) || !guid;
@@ -112,8 +113,11 @@ std::vector<SimCollection*> presentCollections() {
 
 BOOL WINAPI simEnumDeviceInterfaces(HDEVINFO, PSP_DEVINFO_DATA, const GUID* guid, DWORD index,
                                     PSP_DEVICE_INTERFACE_DATA data) {
+    // The bus holds HID collections only: every other interface class is empty.
+    GUID hidGuid;
+    realWin32Api().HidD_GetHidGuid(&hidGuid);
     auto present = presentCollections();
-    if (index >= present.size()) {
+    if (!guid || !IsEqualGUID(*guid, hidGuid) || index >= present.size()) {
         SetLastError(ERROR_NO_MORE_ITEMS);
         return FALSE;
     }
@@ -1042,8 +1046,11 @@ std::vector<SimDeviceNode*> SimBus::members(HDEVINFO set) {
         if (node && std::find(out.begin(), out.end(), node) == out.end()) out.push_back(node);
     };
     if (state.interfaces) {
+        // Only HID collections carry interfaces on the bus.
+        GUID hidGuid;
+        realWin32Api().HidD_GetHidGuid(&hidGuid);
         for (auto& c : collections_)
-            if (c.present) add(c.node);
+            if (c.present && (state.allClasses || IsEqualGUID(state.classGuid, hidGuid))) add(c.node);
     } else if (state.openedOnly) {
         for (auto* node : state.opened)
             add(node);
