@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace {
 
 TEST(InstanceIds, VidAndPidAreReadWithoutPassingTheEndOfTheText) {
@@ -150,5 +152,40 @@ TEST_F(DeviceNodes, NodesAreEnumeratedByClassWithTheirStatusAndProperties) {
     EXPECT_EQ(win32().CM_Get_DevNode_Status(&status, &problem, off.devInst, 0), CR_NO_SUCH_DEVINST);
     win32().SetupDiDestroyDeviceInfoList(set);
 }
+
+// Wine's own two devices through the real platform and as the bus simulates
+// them: what the simulation says about device nodes is what Wine does.
+class WineDeviceNodes : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override {
+        if (GetParam()) {
+            bus = std::make_unique<SimBus>();
+            bus->addWineVirtualDevices();
+        }
+    }
+    std::unique_ptr<SimBus> bus;
+};
+
+TEST_P(WineDeviceNodes, AreNamedByTheirDescriptionAndOpenToTheEnumeration) {
+    std::vector<HidInterfaceSummary> wine;
+    for (const auto& s : listHidInterfacesExcept({}))
+        if (s.vid == 0x845E) wine.push_back(s);
+    ASSERT_EQ(wine.size(), 2u);
+    for (const auto& s : wine) {
+        EXPECT_EQ(s.interfaceNumber, -1);
+        EXPECT_EQ(s.displayName, L"Wine HID device");
+    }
+    const auto opened = enumerateHidInterfaces();
+    for (const auto& s : listHidInterfacesExcept(opened))
+        EXPECT_NE(s.vid, 0x845E);
+    // Wine's SetupDiOpenDeviceInterfaceW is a stub: no container id there.
+    for (const auto& info : opened)
+        if (info.vid == 0x845E) {
+            EXPECT_EQ(readContainerId(info), L"");
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(RealAndSimulated, WineDeviceNodes, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Simulated" : "Wine"; });
 
 }  // namespace

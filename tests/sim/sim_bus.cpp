@@ -865,6 +865,10 @@ void SimBus::addWineVirtualDevices() {
     // Wine lets any process read its virtual devices.
     mouse.openFailsRead = mouse.openFailsWrite = false;
     keyboard.openFailsRead = keyboard.openFailsWrite = false;
+    // Their device nodes carry only a device description, and no container id.
+    mouse.node = &addNode(L"HID\\VID_845E&PID_0001\\0&0000&0&0");
+    keyboard.node = &addNode(L"HID\\VID_845E&PID_0002\\0&0000&0&0");
+    for (SimCollection* c : {&mouse, &keyboard}) c->node->setRegistryString(SPDRP_DEVICEDESC, L"Wine HID device");
 }
 
 SimCollection* SimBus::find(const std::wstring& path) {
