@@ -17,6 +17,11 @@
 // a transfer's event closed while it is pending, leaked handles) is recorded as
 // a problem; the bus's destructor fails the running test for each problem.
 //
+// Device nodes (addNode, linked from SimCollection::node) answer SetupAPI's
+// property calls, device-info enumeration and CM_Get_DevNode_Status; value
+// capabilities (SimCollection::addValueCap) answer HidP_GetValueCaps, and
+// HidP_GetUsageValue takes the value from the bytes of the report it is given.
+//
 // Single-threaded: install it only while no other thread uses the seam.
 #include "devices/hid_device.h"
 #include "devices/win32_api.h"
