@@ -4,6 +4,8 @@
 // where a test wants the 30-second end of a silent child at once.
 #include "devices/scan_context.h"
 #include "drivers/headsetcontrol.h"
+#include "drivers/scan_dispatcher.h"
+#include "tests/sim/hid_battery.h"
 #include "tests/sim/scratch.h"
 #include "tests/sim/sim_bus.h"
 
@@ -130,6 +132,20 @@ TEST_F(HeadsetControlBridge, ReadsTheListedHeadsetsAfterTheWarningsOnStandardErr
     EXPECT_EQ(keysOf(ctx.readings), (std::vector<std::wstring>{L"hsc:F00B:A00C"}));
     EXPECT_TRUE(ctx.isClaimed(0xF00B, 0xA00C));
     EXPECT_EQ(starts(), 1u);
+}
+
+TEST_F(HeadsetControlBridge, InTheWholeChainItTakesThePairsItListsBeforeTheGenericHidDriver) {
+    ScratchRegistry registry;
+    bus.addWineVirtualDevices();
+    // The VOID also declares a standard battery value; the mouse is not listed.
+    addSimBatteryCollection(bus, 0x1B1C, 0x0A6B, 3, HidP_Feature, kSimBatteryStrength, 128).product = L"VOID PRO";
+    addSimBatteryCollection(bus, 0x2717, 0x5014, 1, HidP_Feature, kSimBatteryStrength, 178).product =
+        L"Mi Wireless Mouse";
+    printOnNextRun(kVoidAndTestDevice);
+
+    const auto readings = scanAllDevices();
+    EXPECT_EQ(keysOf(readings), (std::vector<std::wstring>{L"hsc:1B1C:0A6B", L"hsc:F00B:A00C", L"hid:2717:5014"}));
+    EXPECT_EQ(readings.at(0).percent, 85);
 }
 
 TEST_F(HeadsetControlBridge, RunsTheProgramBesideOursWithItsOptions) {
