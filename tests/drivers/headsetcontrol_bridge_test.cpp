@@ -71,6 +71,17 @@ protected:
         active->bus.advance(ms);
     }
 
+    // Virtual only, so a silent child's 30 s pass at once; but only once the
+    // child runs, so the end comes to a started program.
+    static void WINAPI sleepOnceStarted(DWORD ms) {
+        const ULONGLONG deadline = ::GetTickCount64() + 10000;
+        while (!active->childSeen && ::GetTickCount64() < deadline) {
+            active->childSeen = active->starts() > 0;
+            if (!active->childSeen) ::Sleep(5);
+        }
+        active->bus.advance(ms);
+    }
+
     // A background run stops at its first look at the clock until the test
     // opens the gate, so the scan that started it surely sees the old list.
     static ULONGLONG WINAPI gatedTickCount() {
@@ -109,6 +120,7 @@ protected:
     DWORD testThread = 0;
     HANDLE gate = nullptr;
     int fixtures = 0;
+    bool childSeen = false;
 };
 
 TEST_F(HeadsetControlBridge, ReadsTheListedHeadsetsAfterTheWarningsOnStandardError) {
@@ -198,7 +210,7 @@ TEST_F(HeadsetControlBridge, LaterScansUseTheLastResultAndRefreshItInTheBackgrou
 }
 
 TEST_F(HeadsetControlBridge, ASilentProgramIsEndedAfterThirtySecondsAndLeavesNothing) {
-    table.Sleep = bus.api_.Sleep;  // virtual only: the 30 s pass at once
+    table.Sleep = &sleepOnceStarted;
     SetEnvironmentVariableW(L"ZV_STANDIN_MODE", L"hang");
     const uint64_t start = bus.now();
     EXPECT_TRUE(scan().empty());

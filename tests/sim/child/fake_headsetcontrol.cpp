@@ -5,9 +5,10 @@
 //   ZV_STANDIN_STDERR=TEXT    write TEXT and a line feed to standard error first
 //   ZV_STANDIN_ECHOARGS=1     print one device whose name is the command line
 //   ZV_STANDIN_FIXTURE=PATH   print the file's bytes to standard output
-//   ZV_STANDIN_MODE=hang      then print nothing more for two minutes
+//   ZV_STANDIN_MODE=hang      then print nothing more and never end by itself
 //   ZV_STANDIN_MODE=flood     then print 2 MiB of filler
-// With none set it prints nothing and ends.
+// With none set it prints nothing and ends. Whatever happens, it ends after
+// 20 s: a stray child would hold the test runner's output pipe open.
 #include <windows.h>
 
 #include <string>
@@ -72,9 +73,15 @@ std::string jsonEscaped(const std::string& text) {
     return out;
 }
 
+DWORD WINAPI endAfterTwentySeconds(void*) {
+    Sleep(20000);
+    ExitProcess(4);
+}
+
 }  // namespace
 
 int wmain() {
+    CloseHandle(CreateThread(nullptr, 0, endAfterTwentySeconds, nullptr, 0, nullptr));
     if (auto counter = variable(L"ZV_STANDIN_COUNTER"); !counter.empty()) countStart(counter);
     if (auto warning = variable(L"ZV_STANDIN_STDERR"); !warning.empty()) writeAll(STD_ERROR_HANDLE, utf8(warning) + "\n");
     if (!variable(L"ZV_STANDIN_ECHOARGS").empty())
@@ -83,7 +90,7 @@ int wmain() {
                                         "\"battery\":{\"status\":\"BATTERY_AVAILABLE\",\"level\":1}}]}\n");
     if (auto fixture = variable(L"ZV_STANDIN_FIXTURE"); !fixture.empty()) writeAll(STD_OUTPUT_HANDLE, readFile(fixture));
     const std::wstring mode = variable(L"ZV_STANDIN_MODE");
-    if (mode == L"hang") Sleep(120000);
+    if (mode == L"hang") Sleep(INFINITE);
     if (mode == L"flood") {
         const std::string filler(65536, ' ');
         for (int k = 0; k < 32; ++k) writeAll(STD_OUTPUT_HANDLE, filler);
