@@ -38,4 +38,5 @@ public:
     DeviceKind kindFromHidUsages(uint16_t vid, uint16_t pid) const;
 
     // Drivers, in chain order; each skips claimed pairs.
+    void scanLogitechHidpp();  // Logitech receivers and devices over HID++
 };
