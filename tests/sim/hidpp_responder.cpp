@@ -142,6 +142,7 @@ std::optional<Bytes> SimHidppDevice::answer(const Bytes& request) const {
     if (it == features_.end()) return error20(kInvalidFeatureIndex);
     Bytes data;
     uint8_t code = 0;
+    if (!it->second.handler) return error20(kSimHidppInvalidFunction);
     if (!it->second.handler(function, params, data, code)) return error20(code);
     return replyTo(request, byte2, byte3, data);
 }

@@ -59,7 +59,8 @@ public:
     SimHidppDevice& withFailingFeature(uint16_t featureId, uint8_t error = kSimHidppUnsupported);
     // Feature 0x0003 with the four bytes of the unit id.
     SimHidppDevice& withUnitId(const Bytes& unitId);
-    // Any feature; index 0 takes the next free index.
+    // Any feature; index 0 takes the next free index. Without a handler the
+    // feature rejects every function.
     SimHidppDevice& withFeature(uint16_t featureId, Handler handler, uint8_t index = 0);
     // A HID++ 1.0 register's data bytes (read with sub id 0x81).
     SimHidppDevice& withRegister(uint8_t address, const Bytes& data);
