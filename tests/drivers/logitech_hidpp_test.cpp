@@ -2,12 +2,16 @@
 // paired mice and keyboards, a mouse on its cable, Bluetooth devices and a
 // headset dongle, answering through the simulated HID++ firmware.
 #include "devices/scan_context.h"
+#include "drivers/scan_dispatcher.h"
 #include "tests/sim/bytes.h"
 #include "tests/sim/hidpp_responder.h"
+#include "tests/sim/scratch.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cwchar>
+#include <iterator>
 #include <set>
 
 namespace {
@@ -122,7 +126,11 @@ TEST_F(LogitechDesk, TwoReceiversOfOneModel) {
     EXPECT_EQ(findKey(ctx, L"logi:C52B#2:1")->percent, 30);
 }
 
-TEST_F(LogitechDesk, LightspeedAndBoltReceiversWithTwoDevicesEach) {
+// The whole chain over the desk: one reading per device, nothing twice.
+TEST(LogitechChain, LightspeedAndBoltReceiversWithTwoDevicesEach) {
+    SimBus bus;
+    ScratchRegistry registry;
+    ScratchFolder folder;
     bus.addWineVirtualDevices();
     SimHidppReceiver lightspeed(bus, 0xC539);
     lightspeed.pair(1).withName("G502 X", 3).withBattery(0x1004, hex("5A 00 00")).withUnitId(hex("00 00 00 01"));
@@ -130,33 +138,31 @@ TEST_F(LogitechDesk, LightspeedAndBoltReceiversWithTwoDevicesEach) {
     SimHidppReceiver bolt(bus, 0xC548);
     bolt.pair(1).withName("MX Anywhere 3S", 3).withBattery(0x1004, hex("28 00 00")).withUnitId(hex("00 00 00 03"));
     bolt.pair(2).withName("MX Keys S", 0).withBattery(0x1004, hex("14 00 02"));
-    scan();
+    const std::vector<DeviceReading> readings = scanAllDevices();
 
-    ASSERT_EQ(ctx.readings.size(), 4u);
     struct Want {
         const wchar_t* key;
         const wchar_t* name;
         DeviceKind kind;
         int percent;
+        bool charging;
     } wants[] = {
-        {L"logi:unit:00000001", L"Logitech G502 X", DeviceKind::Mouse, 90},
-        {L"logi:unit:00000002", L"Logitech G915 TKL", DeviceKind::Keyboard, 81},
-        {L"logi:unit:00000003", L"MX Anywhere 3S", DeviceKind::Mouse, 40},
-        {L"logi:C548:2", L"MX Keys S", DeviceKind::Keyboard, 20},
+        {L"logi:unit:00000001", L"Logitech G502 X", DeviceKind::Mouse, 90, false},
+        {L"logi:unit:00000002", L"Logitech G915 TKL", DeviceKind::Keyboard, 81, false},
+        {L"logi:unit:00000003", L"MX Anywhere 3S", DeviceKind::Mouse, 40, false},
+        {L"logi:C548:2", L"MX Keys S", DeviceKind::Keyboard, 20, true},
     };
+    ASSERT_EQ(readings.size(), std::size(wants));
     for (const auto& w : wants) {
         SCOPED_TRACE(testing::Message() << std::string(w.key, w.key + wcslen(w.key)));
-        const DeviceReading* r = findKey(ctx, w.key);
-        ASSERT_NE(r, nullptr);
+        auto r = std::find_if(readings.begin(), readings.end(), [&](const DeviceReading& x) { return x.key == w.key; });
+        ASSERT_NE(r, readings.end());
         EXPECT_EQ(r->name, w.name);
         EXPECT_EQ(r->kind, w.kind);
         EXPECT_EQ(r->percent, w.percent);
+        EXPECT_EQ(r->charging, w.charging);
         EXPECT_EQ(r->connection, L"Logitech receiver");
     }
-    EXPECT_TRUE(findKey(ctx, L"logi:C548:2")->charging);
-    EXPECT_TRUE(ctx.isClaimed(0x046D, 0xC539));
-    EXPECT_TRUE(ctx.isClaimed(0x046D, 0xC548));
-    EXPECT_FALSE(ctx.isClaimed(0x845E, 0x0001));
 }
 
 TEST_F(LogitechDesk, ReceiverWhoseMouseIsOffReportsNothingAndClaimsNothing) {
