@@ -31,7 +31,8 @@ protected:
     void answerWith(SimCollection& on, std::vector<Bytes> replies) {
         for (SimCollection* c : {&shortCol, &longCol})
             c->onWrite = [&on, replies](const Bytes&) {
-                for (const auto& r : replies) on.queueInput(r, 3);
+                for (const auto& r : replies)
+                    on.queueInput(r, 3);
             };
     }
 };

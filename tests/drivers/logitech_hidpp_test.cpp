@@ -25,15 +25,18 @@ const DeviceReading* findKey(const ScanContext& ctx, const std::wstring& key) {
     return nullptr;
 }
 
+// The driver alone over the collections on the installed bus.
+void runDriver(ScanContext& ctx) {
+    ctx.interfaces = enumerateHidInterfaces();
+    ctx.scanLogitechHidpp();
+}
+
 class LogitechDesk : public ::testing::Test {
 protected:
     SimBus bus;
     ScanContext ctx;
 
-    void scan() {
-        ctx.interfaces = enumerateHidInterfaces();
-        ctx.scanLogitechHidpp();
-    }
+    void scan() { runDriver(ctx); }
     const DeviceReading& only() {
         EXPECT_EQ(ctx.readings.size(), 1u);
         static const DeviceReading none;
@@ -87,8 +90,7 @@ TEST_F(LogitechDesk, BluetoothMouseIsAskedOnlyAtItsOwnIndex) {
         SimHidppDirect mouse(btBus, 0xB023, Link::BluetoothLe, L"MX Master 3");
         mouse.device.withBattery(0x1004, hex("4B 00 00"));
         if (c.unitId) mouse.device.withUnitId(hex("0A 0B 0C 0D"));
-        btCtx.interfaces = enumerateHidInterfaces();
-        btCtx.scanLogitechHidpp();
+        runDriver(btCtx);
         ASSERT_EQ(btCtx.readings.size(), 1u);
         const DeviceReading& r = btCtx.readings[0];
         EXPECT_EQ(r.key, c.key);
@@ -96,7 +98,8 @@ TEST_F(LogitechDesk, BluetoothMouseIsAskedOnlyAtItsOwnIndex) {
         EXPECT_EQ(r.connection, L"USB / Bluetooth");
         EXPECT_EQ(r.graceSeconds, c.grace);
         EXPECT_EQ(r.percent, 75);
-        for (uint8_t index : mouse.askedIndexes()) EXPECT_EQ(index, 0xFF);
+        for (uint8_t index : mouse.askedIndexes())
+            EXPECT_EQ(index, 0xFF);
     }
 }
 
@@ -265,8 +268,7 @@ TEST(LogitechNames, BrandPrefixAndKindPrecedence) {
         SimHidppReceiver receiver(bus, 0xC52B);
         receiver.pair(3).withName(c.name, c.type).withBattery(0x1004, hex("50 00 00"));
         ScanContext ctx;
-        ctx.interfaces = enumerateHidInterfaces();
-        ctx.scanLogitechHidpp();
+        runDriver(ctx);
         ASSERT_EQ(ctx.readings.size(), 1u);
         EXPECT_EQ(ctx.readings[0].name, c.shown);
         EXPECT_EQ(ctx.readings[0].kind, c.kind);
@@ -282,7 +284,8 @@ TEST_F(LogitechDesk, LongNamesAreReadInPiecesOnEitherReportSize) {
     shortOnly.longCollection->openFailsRead = true;  // long collection unusable: 3 bytes per answer
     scan();
     ASSERT_EQ(ctx.readings.size(), 2u);
-    for (const auto& r : ctx.readings) EXPECT_EQ(r.name, L"MX Master 3S for Business");
+    for (const auto& r : ctx.readings)
+        EXPECT_EQ(r.name, L"MX Master 3S for Business");
 }
 
 // Every battery feature's decoding, through a device that answers with the bytes.
@@ -332,8 +335,7 @@ TEST(LogitechBattery, FeatureDecoding) {
         SimHidppDirect device(bus, c.pid, Link::HeadsetDongle, L"Test device");
         device.device.withBattery(c.feature, hex(c.data));
         ScanContext ctx;
-        ctx.interfaces = enumerateHidInterfaces();
-        ctx.scanLogitechHidpp();
+        runDriver(ctx);
         ASSERT_EQ(ctx.readings.size(), 1u);
         const DeviceReading& r = ctx.readings[0];
         EXPECT_EQ(r.percent, c.percent);
@@ -345,8 +347,10 @@ TEST(LogitechBattery, FeatureDecoding) {
 
 TEST_F(LogitechDesk, FirstBatteryFeatureThatAnswersWins) {
     SimHidppReceiver receiver(bus, 0xC52B);
-    receiver.pair(1).withFailingFeature(0x1004).withBattery(0x1000, hex("46 00 00")).withBattery(0x1001,
-                                                                                                  hex("0E D8 00"));
+    receiver.pair(1)
+        .withFailingFeature(0x1004)
+        .withBattery(0x1000, hex("46 00 00"))
+        .withBattery(0x1001, hex("0E D8 00"));
     receiver.pair(2).withName("M720 Triathlon", 3);  // answers, but has no battery feature
     scan();
     EXPECT_EQ(only().key, L"logi:C52B:1");
@@ -384,8 +388,7 @@ TEST(LogitechRegisters, BatteryRegisters) {
         if (c.mileage) old.withRegister(0x0D, hex(c.mileage));
         if (c.level) old.withRegister(0x07, hex(c.level));
         ScanContext ctx;
-        ctx.interfaces = enumerateHidInterfaces();
-        ctx.scanLogitechHidpp();
+        runDriver(ctx);
         if (c.percent == -2) {
             EXPECT_TRUE(ctx.readings.empty());
             continue;
@@ -396,7 +399,8 @@ TEST(LogitechRegisters, BatteryRegisters) {
         EXPECT_EQ(ctx.readings[0].charging, c.charging);
         EXPECT_EQ(ctx.readings[0].status, c.status);
         // Register reads go out in the short report.
-        for (const Bytes& w : receiver.longCollection->sent(SimRequest::Write)) EXPECT_NE(w[2], 0x81);
+        for (const Bytes& w : receiver.longCollection->sent(SimRequest::Write))
+            EXPECT_NE(w[2], 0x81);
     }
 }
 
@@ -412,9 +416,10 @@ TEST_F(LogitechDesk, DevicesWithoutARealUnitIdKeepTheirSlotKeys) {
     receiver.pair(5).withBattery(0x1004, hex("30 00 00")).withUnitId(hex("00 00 00 00"));
     scan();
     std::set<std::wstring> keys;
-    for (const auto& r : ctx.readings) keys.insert(r.key);
-    EXPECT_EQ(keys, (std::set<std::wstring>{L"logi:C52B:1", L"logi:C52B:2", L"logi:C52B:3", L"logi:C52B:4",
-                                            L"logi:C52B:5"}));
+    for (const auto& r : ctx.readings)
+        keys.insert(r.key);
+    EXPECT_EQ(keys,
+              (std::set<std::wstring>{L"logi:C52B:1", L"logi:C52B:2", L"logi:C52B:3", L"logi:C52B:4", L"logi:C52B:5"}));
 }
 
 TEST_F(LogitechDesk, ClaimedProductsAndUnopenableCollectionsAreLeftAlone) {

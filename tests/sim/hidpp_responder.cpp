@@ -3,6 +3,15 @@
 #include <algorithm>
 #include <cstdio>
 
+// One collection of a device's HID layout.
+struct SimHidppLayoutEntry {
+    int interfaceNumber;  // USB interface, -1 for none (Bluetooth paths have none)
+    int collection;       // 0: the interface's only collection
+    uint16_t usagePage, usage;
+    uint16_t input, output;
+    enum Role { Other, Short, Long } role;
+};
+
 namespace {
 
 constexpr uint16_t kLogitech = 0x046D;
@@ -22,12 +31,41 @@ Bytes replyTo(const Bytes& request, uint8_t byte2, uint8_t byte3, const Bytes& d
     return reply;
 }
 
-SimCollection& addCollection(SimBus& bus, const std::wstring& path, uint16_t pid, uint16_t page, uint16_t usage,
-                             uint16_t inLength, uint16_t outLength, const std::wstring& product) {
-    SimCollection& c = bus.add(path, kLogitech, pid, page, usage, inLength, outLength, 0);
-    c.product = product;
-    return c;
-}
+constexpr auto kOther = SimHidppLayoutEntry::Other;
+constexpr auto kShort = SimHidppLayoutEntry::Short;
+constexpr auto kLong = SimHidppLayoutEntry::Long;
+
+constexpr SimHidppLayoutEntry kReceiverLayout[] = {
+    {0, 0, 0x01, 0x06, 9, 2, kOther},  // keyboard, held by the system
+    {1, 1, 0x01, 0x02, 8, 0, kOther},  // mouse, held by the system
+    {2, 1, 0xFF00, 0x0001, 7, 7, kShort},
+    {2, 2, 0xFF00, 0x0002, 20, 20, kLong},
+};
+// One receiver family puts its HID++ collections on page 0xFF43.
+constexpr SimHidppLayoutEntry kPage43ReceiverLayout[] = {
+    {0, 0, 0x01, 0x06, 9, 2, kOther},
+    {1, 1, 0x01, 0x02, 8, 0, kOther},
+    {2, 1, 0xFF43, 0x0301, 7, 7, kShort},
+    {2, 2, 0xFF43, 0x0302, 20, 20, kLong},
+};
+constexpr SimHidppLayoutEntry kCableLayout[] = {
+    {0, 0, 0x01, 0x02, 8, 0, kOther},
+    {1, 1, 0xFF00, 0x0001, 7, 7, kShort},
+    {1, 2, 0xFF00, 0x0002, 20, 20, kLong},
+};
+constexpr SimHidppLayoutEntry kBluetoothLeLayout[] = {
+    {-1, 1, 0x01, 0x02, 8, 0, kOther},
+    {-1, 2, 0xFF43, 0x0202, 20, 20, kLong},
+};
+constexpr SimHidppLayoutEntry kBluetoothLayout[] = {
+    {-1, 1, 0x01, 0x06, 9, 2, kOther},
+    {-1, 2, 0xFF00, 0x0001, 7, 7, kShort},
+    {-1, 3, 0xFF00, 0x0002, 20, 20, kLong},
+};
+constexpr SimHidppLayoutEntry kHeadsetDongleLayout[] = {
+    {0, 0, 0x0C, 0x01, 3, 0, kOther},  // volume keys
+    {3, 0, 0xFF43, 0x0202, 20, 20, kLong},
+};
 
 }  // namespace
 
@@ -42,18 +80,18 @@ SimHidppDevice& SimHidppDevice::withFeature(uint16_t featureId, Handler handler,
 SimHidppDevice& SimHidppDevice::withName(const std::string& name, int deviceType) {
     return withFeature(0x0005, [name, deviceType](uint8_t function, const Bytes& params, Bytes& data, uint8_t& error) {
         switch (function) {
-        case 0:  // name length
-            data = {static_cast<uint8_t>(name.size())};
-            return true;
-        case 1: {  // characters from an offset, as many as the report holds
-            const size_t from = params.empty() ? 0 : std::min<size_t>(params[0], name.size());
-            data.assign(name.begin() + static_cast<std::ptrdiff_t>(from), name.end());
-            return true;
-        }
-        case 2:
-            if (deviceType < 0) break;
-            data = {static_cast<uint8_t>(deviceType)};
-            return true;
+            case 0:  // name length
+                data = {static_cast<uint8_t>(name.size())};
+                return true;
+            case 1: {  // characters from an offset, as many as the report holds
+                const size_t from = params.empty() ? 0 : std::min<size_t>(params[0], name.size());
+                data.assign(name.begin() + static_cast<std::ptrdiff_t>(from), name.end());
+                return true;
+            }
+            case 2:
+                if (deviceType < 0) break;
+                data = {static_cast<uint8_t>(deviceType)};
+                return true;
         }
         error = kSimHidppInvalidFunction;
         return false;
@@ -64,19 +102,19 @@ SimHidppDevice& SimHidppDevice::withBattery(uint16_t featureId, const Bytes& ans
     // Unified battery reads its status with function 1; function 0 gives the
     // capabilities. The older battery features answer function 0.
     const uint8_t statusFunction = featureId == 0x1004 ? 1 : 0;
-    return withFeature(featureId, [featureId, statusFunction, answer](uint8_t function, const Bytes&, Bytes& data,
-                                                                       uint8_t& error) {
-        if (function == statusFunction) {
-            data = answer;
-            return true;
-        }
-        if (featureId == 0x1004 && function == 0) {
-            data = {0x0F, 0x00};  // four levels supported, no flags
-            return true;
-        }
-        error = kSimHidppInvalidFunction;
-        return false;
-    });
+    return withFeature(
+        featureId, [featureId, statusFunction, answer](uint8_t function, const Bytes&, Bytes& data, uint8_t& error) {
+            if (function == statusFunction) {
+                data = answer;
+                return true;
+            }
+            if (featureId == 0x1004 && function == 0) {
+                data = {0x0F, 0x00};  // four levels supported, no flags
+                return true;
+            }
+            error = kSimHidppInvalidFunction;
+            return false;
+        });
 }
 
 SimHidppDevice& SimHidppDevice::withFailingFeature(uint16_t featureId, uint8_t code) {
@@ -110,9 +148,7 @@ std::optional<Bytes> SimHidppDevice::answer(const Bytes& request) const {
     if (power != Power::On || request.size() < 7) return std::nullopt;
     const uint8_t byte2 = request[2], byte3 = request[3];
     const Bytes params(request.begin() + 4, request.end());
-    auto error10 = [&](uint8_t code) {
-        return Bytes{kShortId, request[1], kError10, byte2, byte3, code, 0x00};
-    };
+    auto error10 = [&](uint8_t code) { return Bytes{kShortId, request[1], kError10, byte2, byte3, code, 0x00}; };
     auto error20 = [&](uint8_t code) { return replyTo(request, kError20, byte2, Bytes{byte3, code}); };
 
     if (protocolMajor < 2) {
@@ -149,10 +185,20 @@ std::optional<Bytes> SimHidppDevice::answer(const Bytes& request) const {
 
 // --- SimHidppEndpoint -------------------------------------------------------------
 
-void SimHidppEndpoint::attach(SimCollection& collection) {
-    collection.onWrite = [this](const Bytes& request) {
-        if (auto reply = route(request)) deliver(std::move(*reply));
-    };
+void SimHidppEndpoint::build(std::span<const SimHidppLayoutEntry> layout, uint16_t pid, const std::wstring& product,
+                             int instance, uint16_t bluetoothService) {
+    for (const SimHidppLayoutEntry& entry : layout) {
+        const std::wstring path =
+            bluetoothService ? simBluetoothHidPath(bluetoothService, kLogitech, pid, entry.collection, instance)
+                             : simHidPath(kLogitech, pid, entry.interfaceNumber, entry.collection, instance);
+        SimCollection& c = bus_.add(path, kLogitech, pid, entry.usagePage, entry.usage, entry.input, entry.output, 0);
+        c.product = product;
+        if (entry.role == SimHidppLayoutEntry::Other) continue;
+        (entry.role == SimHidppLayoutEntry::Short ? shortCollection : longCollection) = &c;
+        c.onWrite = [this](const Bytes& request) {
+            if (auto reply = route(request)) deliver(std::move(*reply));
+        };
+    }
 }
 
 void SimHidppEndpoint::deliver(Bytes reply) {
@@ -176,7 +222,8 @@ std::vector<uint8_t> SimHidppEndpoint::askedIndexes() const {
                 if (r.kind == SimRequest::Write && r.bytes.size() > 1) timed.emplace_back(r.time, r.bytes[1]);
     std::stable_sort(timed.begin(), timed.end(), [](auto& a, auto& b) { return a.first < b.first; });
     std::vector<uint8_t> indexes;
-    for (auto& [time, index] : timed) indexes.push_back(index);
+    for (auto& [time, index] : timed)
+        indexes.push_back(index);
     return indexes;
 }
 
@@ -189,16 +236,10 @@ void SimHidppEndpoint::unplug() {
 
 SimHidppReceiver::SimHidppReceiver(SimBus& bus, uint16_t pid, const std::wstring& product, int instance)
     : SimHidppEndpoint(bus) {
-    addCollection(bus, simHidPath(kLogitech, pid, 0, 0, instance), pid, 0x01, 0x06, 9, 2, product);
-    addCollection(bus, simHidPath(kLogitech, pid, 1, 1, instance), pid, 0x01, 0x02, 8, 0, product);
-    // One receiver family puts its HID++ collections on page 0xFF43.
-    const bool vendorPage43 = pid == 0xC54F;
-    shortCollection = &addCollection(bus, simHidPath(kLogitech, pid, 2, 1, instance), pid,
-                                     vendorPage43 ? 0xFF43 : 0xFF00, vendorPage43 ? 0x0301 : 0x0001, 7, 7, product);
-    longCollection = &addCollection(bus, simHidPath(kLogitech, pid, 2, 2, instance), pid,
-                                    vendorPage43 ? 0xFF43 : 0xFF00, vendorPage43 ? 0x0302 : 0x0002, 20, 20, product);
-    attach(*shortCollection);
-    attach(*longCollection);
+    if (pid == 0xC54F)
+        build(kPage43ReceiverLayout, pid, product, instance, 0);
+    else
+        build(kReceiverLayout, pid, product, instance, 0);
 }
 
 SimHidppDevice& SimHidppReceiver::pair(int slot) {
@@ -228,33 +269,19 @@ std::optional<Bytes> SimHidppReceiver::route(const Bytes& request) {
 SimHidppDirect::SimHidppDirect(SimBus& bus, uint16_t pid, Link link, const std::wstring& product, int instance)
     : SimHidppEndpoint(bus) {
     switch (link) {
-    case Link::Cable:
-        addCollection(bus, simHidPath(kLogitech, pid, 0, 0, instance), pid, 0x01, 0x02, 8, 0, product);
-        shortCollection = &addCollection(bus, simHidPath(kLogitech, pid, 1, 1, instance), pid, 0xFF00, 0x0001, 7,
-                                         7, product);
-        longCollection = &addCollection(bus, simHidPath(kLogitech, pid, 1, 2, instance), pid, 0xFF00, 0x0002, 20,
-                                        20, product);
-        break;
-    case Link::BluetoothLe:
-        addCollection(bus, simBluetoothHidPath(0x1812, kLogitech, pid, 1, instance), pid, 0x01, 0x02, 8, 0, product);
-        longCollection = &addCollection(bus, simBluetoothHidPath(0x1812, kLogitech, pid, 2, instance), pid, 0xFF43,
-                                        0x0202, 20, 20, product);
-        break;
-    case Link::HeadsetDongle:
-        addCollection(bus, simHidPath(kLogitech, pid, 0, 0, instance), pid, 0x0C, 0x01, 3, 0, product);
-        longCollection = &addCollection(bus, simHidPath(kLogitech, pid, 3, 0, instance), pid, 0xFF43, 0x0202, 20,
-                                        20, product);
-        break;
-    case Link::Bluetooth:
-        addCollection(bus, simBluetoothHidPath(0x1124, kLogitech, pid, 1, instance), pid, 0x01, 0x06, 9, 2, product);
-        shortCollection = &addCollection(bus, simBluetoothHidPath(0x1124, kLogitech, pid, 2, instance), pid, 0xFF00,
-                                         0x0001, 7, 7, product);
-        longCollection = &addCollection(bus, simBluetoothHidPath(0x1124, kLogitech, pid, 3, instance), pid, 0xFF00,
-                                        0x0002, 20, 20, product);
-        break;
+        case Link::Cable:
+            build(kCableLayout, pid, product, instance, 0);
+            break;
+        case Link::BluetoothLe:
+            build(kBluetoothLeLayout, pid, product, instance, 0x1812);
+            break;
+        case Link::Bluetooth:
+            build(kBluetoothLayout, pid, product, instance, 0x1124);
+            break;
+        case Link::HeadsetDongle:
+            build(kHeadsetDongleLayout, pid, product, instance, 0);
+            break;
     }
-    if (shortCollection) attach(*shortCollection);
-    attach(*longCollection);
 }
 
 std::optional<Bytes> SimHidppDirect::route(const Bytes& request) {

@@ -21,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,8 @@ private:
     std::map<uint8_t, Bytes> registers_;
 };
 
+struct SimHidppLayoutEntry;
+
 // Collections and request routing shared by receivers and direct links.
 class SimHidppEndpoint {
 public:
@@ -100,7 +103,10 @@ public:
 
 protected:
     explicit SimHidppEndpoint(SimBus& bus) : bus_(bus) {}
-    void attach(SimCollection& collection);
+    // Adds the collections of a layout (USB paths, or Bluetooth paths of the
+    // given service) and answers the requests written to the HID++ ones.
+    void build(std::span<const SimHidppLayoutEntry> layout, uint16_t pid, const std::wstring& product, int instance,
+               uint16_t bluetoothService);
     virtual std::optional<Bytes> route(const Bytes& request) = 0;
     // A HID++ 1.0 error reply (always the short report).
     static Bytes errorReply(const Bytes& request, uint8_t code);
@@ -130,9 +136,9 @@ private:
 class SimHidppDirect : public SimHidppEndpoint {
 public:
     enum class Link {
-        Cable,        // USB: short and long collections on page 0xFF00
-        BluetoothLe,  // only the long collection, page 0xFF43
-        Bluetooth,    // classic Bluetooth HID: short and long on page 0xFF00
+        Cable,          // USB: short and long collections on page 0xFF00
+        BluetoothLe,    // only the long collection, page 0xFF43
+        Bluetooth,      // classic Bluetooth HID: short and long on page 0xFF00
         HeadsetDongle,  // a headset's own USB dongle: only the long collection, page 0xFF43
     };
     SimHidppDirect(SimBus& bus, uint16_t pid, Link link, const std::wstring& product, int instance = 0);
