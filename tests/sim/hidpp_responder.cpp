@@ -31,6 +31,11 @@ Bytes replyTo(const Bytes& request, uint8_t byte2, uint8_t byte3, const Bytes& d
     return reply;
 }
 
+// A HID++ 1.0 error: always the short report, whatever the request's size.
+Bytes error10Reply(const Bytes& request, uint8_t code) {
+    return Bytes{kShortId, request[1], kError10, request[2], request[3], code, 0x00};
+}
+
 constexpr auto kOther = SimHidppLayoutEntry::Other;
 constexpr auto kShort = SimHidppLayoutEntry::Short;
 constexpr auto kLong = SimHidppLayoutEntry::Long;
@@ -148,13 +153,12 @@ std::optional<Bytes> SimHidppDevice::answer(const Bytes& request) const {
     if (power != Power::On || request.size() < 7) return std::nullopt;
     const uint8_t byte2 = request[2], byte3 = request[3];
     const Bytes params(request.begin() + 4, request.end());
-    auto error10 = [&](uint8_t code) { return Bytes{kShortId, request[1], kError10, byte2, byte3, code, 0x00}; };
     auto error20 = [&](uint8_t code) { return replyTo(request, kError20, byte2, Bytes{byte3, code}); };
 
     if (protocolMajor < 2) {
-        if (byte2 != kReadRegister) return error10(kSimHidppInvalidSubId);
+        if (byte2 != kReadRegister) return error10Reply(request, kSimHidppInvalidSubId);
         auto it = registers_.find(byte3);
-        if (it == registers_.end()) return error10(kSimHidppInvalidAddress);
+        if (it == registers_.end()) return error10Reply(request, kSimHidppInvalidAddress);
         Bytes shortRequest(request.begin(), request.begin() + 7);
         shortRequest[0] = kShortId;
         return replyTo(shortRequest, byte2, byte3, it->second);
@@ -210,10 +214,6 @@ void SimHidppEndpoint::deliver(Bytes reply) {
     target->queueInput(reply, replyDelayMs);
 }
 
-Bytes SimHidppEndpoint::errorReply(const Bytes& request, uint8_t code) {
-    return Bytes{kShortId, request[1], kError10, request[2], request[3], code, 0x00};
-}
-
 std::vector<uint8_t> SimHidppEndpoint::askedIndexes() const {
     std::vector<std::pair<uint64_t, uint8_t>> timed;
     for (SimCollection* c : {shortCollection, longCollection})
@@ -252,14 +252,14 @@ std::optional<Bytes> SimHidppReceiver::route(const Bytes& request) {
     const uint8_t index = request[1];
     if (index == 0xFF) {
         // The receiver itself speaks HID++ 1.0 and has no battery registers.
-        return errorReply(request, request[2] == kReadRegister ? kSimHidppInvalidAddress : kSimHidppInvalidSubId);
+        return error10Reply(request, request[2] == kReadRegister ? kSimHidppInvalidAddress : kSimHidppInvalidSubId);
     }
     if (index < 1 || index > 6) return std::nullopt;
     const auto& device = slots_[index];
-    if (!device) return errorReply(request, kSimHidppUnknownDevice);
+    if (!device) return error10Reply(request, kSimHidppUnknownDevice);
     if (device->power == SimHidppDevice::Power::Off) {
         device->received.push_back(request);
-        return errorReply(request, kSimHidppResourceError);
+        return error10Reply(request, kSimHidppResourceError);
     }
     return device->answer(request);
 }

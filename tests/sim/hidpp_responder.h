@@ -108,8 +108,6 @@ protected:
     void build(std::span<const SimHidppLayoutEntry> layout, uint16_t pid, const std::wstring& product, int instance,
                uint16_t bluetoothService);
     virtual std::optional<Bytes> route(const Bytes& request) = 0;
-    // A HID++ 1.0 error reply (always the short report).
-    static Bytes errorReply(const Bytes& request, uint8_t code);
 
     SimBus& bus_;
 
