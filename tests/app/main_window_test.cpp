@@ -180,6 +180,7 @@ TEST_F(MainWindowTest, DestroyStopsTheTimerAndThePollThreadAndReleasesIcons) {
         EXPECT_EQ(msg.message, static_cast<UINT>(WM_QUIT));
         EXPECT_EQ(msg.wParam, 0u);
     }
+    pollThread = nullptr;
 }
 
 TEST_F(MainWindowTest, EndOfSessionAndCloseDestroyTheWindow) {
