@@ -39,6 +39,8 @@ ZV_FORWARD(Sleep)
 ZV_FORWARD(GetTickCount64)
 ZV_FORWARD(WaitForSingleObject)
 ZV_FORWARD(WaitForMultipleObjects)
+ZV_FORWARD(SetTimer)
+ZV_FORWARD(KillTimer)
 // Device properties, device-info enumeration and node status.
 ZV_FORWARD(SetupDiCreateDeviceInfoList)
 ZV_FORWARD(SetupDiOpenDeviceInterfaceW)
@@ -80,6 +82,9 @@ constinit const Win32Api realApi = {
     ZV_REAL(GetTickCount64),
     ZV_REAL(WaitForSingleObject),
     ZV_REAL(WaitForMultipleObjects),
+    // Main window timers.
+    ZV_REAL(SetTimer),
+    ZV_REAL(KillTimer),
     // Device properties, device-info enumeration and node status.
     ZV_REAL(SetupDiCreateDeviceInfoList),
     ZV_REAL(SetupDiOpenDeviceInterfaceW),

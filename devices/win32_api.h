@@ -40,6 +40,10 @@ struct Win32Api {
     decltype(&::WaitForSingleObject) WaitForSingleObject;
     decltype(&::WaitForMultipleObjects) WaitForMultipleObjects;
 
+    // Main window timers.
+    decltype(&::SetTimer) SetTimer;
+    decltype(&::KillTimer) KillTimer;
+
     // Device properties, device-info enumeration and node status.
     decltype(&::SetupDiCreateDeviceInfoList) SetupDiCreateDeviceInfoList;
     decltype(&::SetupDiOpenDeviceInterfaceW) SetupDiOpenDeviceInterfaceW;
