@@ -3,6 +3,7 @@
 #include "drivers/scan_dispatcher.h"
 #include "support/device_report.h"
 #include "support/temp_path.h"
+#include "ui/brand.h"
 
 #include <shellapi.h>
 
@@ -40,8 +41,9 @@ std::wstring stateText(const DeviceReading& r) {
     return std::to_wstring(r.percent) + L"%";
 }
 
-std::wstring brandName(const DeviceReading&) {
-    return L"";
+std::wstring brandName(const DeviceReading& r) {
+    const BrandId brand = r.identifyBrand();
+    return brand == BrandId::None ? L"" : brandInfo(brand).name;
 }
 
 void runListing(HANDLE out) {
