@@ -39,6 +39,16 @@ ZV_FORWARD(Sleep)
 ZV_FORWARD(GetTickCount64)
 ZV_FORWARD(WaitForSingleObject)
 ZV_FORWARD(WaitForMultipleObjects)
+// Device properties, device-info enumeration and node status.
+ZV_FORWARD(SetupDiCreateDeviceInfoList)
+ZV_FORWARD(SetupDiOpenDeviceInterfaceW)
+ZV_FORWARD(SetupDiEnumDeviceInfo)
+ZV_FORWARD(SetupDiGetDevicePropertyW)
+ZV_FORWARD(SetupDiGetDeviceRegistryPropertyW)
+ZV_FORWARD(CM_Get_DevNode_Status)
+// hid.dll value capabilities and usage values.
+ZV_FORWARD(HidP_GetValueCaps)
+ZV_FORWARD(HidP_GetUsageValue)
 #undef ZV_FORWARD
 
 #define ZV_REAL(name) forward_##name(&::name)
@@ -70,6 +80,16 @@ constinit const Win32Api realApi = {
     ZV_REAL(GetTickCount64),
     ZV_REAL(WaitForSingleObject),
     ZV_REAL(WaitForMultipleObjects),
+    // Device properties, device-info enumeration and node status.
+    ZV_REAL(SetupDiCreateDeviceInfoList),
+    ZV_REAL(SetupDiOpenDeviceInterfaceW),
+    ZV_REAL(SetupDiEnumDeviceInfo),
+    ZV_REAL(SetupDiGetDevicePropertyW),
+    ZV_REAL(SetupDiGetDeviceRegistryPropertyW),
+    ZV_REAL(CM_Get_DevNode_Status),
+    // hid.dll value capabilities and usage values.
+    ZV_REAL(HidP_GetValueCaps),
+    ZV_REAL(HidP_GetUsageValue),
 };
 #undef ZV_REAL
 
