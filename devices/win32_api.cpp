@@ -49,6 +49,7 @@ ZV_FORWARD(CM_Get_DevNode_Status)
 // hid.dll value capabilities and usage values.
 ZV_FORWARD(HidP_GetValueCaps)
 ZV_FORWARD(HidP_GetUsageValue)
+ZV_FORWARD(SetupDiGetDeviceInstanceIdW)
 #undef ZV_FORWARD
 
 #define ZV_REAL(name) forward_##name(&::name)
@@ -90,6 +91,7 @@ constinit const Win32Api realApi = {
     // hid.dll value capabilities and usage values.
     ZV_REAL(HidP_GetValueCaps),
     ZV_REAL(HidP_GetUsageValue),
+    ZV_REAL(SetupDiGetDeviceInstanceIdW),
 };
 #undef ZV_REAL
 

@@ -50,6 +50,9 @@ struct Win32Api {
     // hid.dll value capabilities and usage values.
     decltype(&::HidP_GetValueCaps) HidP_GetValueCaps;
     decltype(&::HidP_GetUsageValue) HidP_GetUsageValue;
+
+    // Device instance ids, for the device report.
+    decltype(&::SetupDiGetDeviceInstanceIdW) SetupDiGetDeviceInstanceIdW;
 };
 
 // The table of the real platform functions.

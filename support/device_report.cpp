@@ -1,6 +1,8 @@
 #include "support/device_report.h"
 
+#include "devices/handles.h"
 #include "devices/win32_api.h"
+#include "support/usb_inventory.h"
 
 #include <cstdarg>
 #include <cwchar>
@@ -23,9 +25,55 @@ std::wstring formatText(const wchar_t* format, ...) {
     return n < 0 ? std::wstring() : std::wstring(buffer, n);
 }
 
+// The Bluetooth setup class, and the battery level Windows keeps for a
+// Bluetooth device (one byte, percent).
+constexpr GUID kBluetoothClass = {0xE0CBF06C, 0xCD8B, 0x4647, {0xBB, 0x8A, 0x26, 0x3B, 0x43, 0xF0, 0xF9, 0x74}};
+constexpr DEVPROPKEY kBluetoothBatteryKey = {
+    {0x104EA319, 0x6EE2, 0x4701, {0xBD, 0x47, 0x8D, 0xDB, 0xF4, 0x25, 0xBB, 0xE5}}, 2};
+
 std::wstring hidTable() {
     std::wstring text = L"VID:PID    IF  UsagePg:Usage  In  Out Feat  Product\n";
     for (const auto& info : enumerateHidInterfaces()) text += formatHidRow(info, readHidProductString(info));
+    return text;
+}
+
+std::wstring unopenedSection() {
+    const auto unopened = listHidInterfacesExcept(enumerateHidInterfaces());
+    if (unopened.empty()) return L"";
+    std::wstring text = L"\nHID collections that could not be opened (in use by another program):\n";
+    for (const auto& summary : unopened) text += formatUnopenedRow(summary);
+    return text;
+}
+
+std::wstring usbSection() {
+    std::wstring text = L"\nUSB devices, including ones without a HID interface (VID:PID  name  [interfaces]):\n";
+    for (const auto& device : listUsbDevices()) text += formatUsbLine(device);
+    return text;
+}
+
+std::optional<uint8_t> readBluetoothBattery(HDEVINFO set, SP_DEVINFO_DATA* data) {
+    uint8_t level = 0;
+    DEVPROPTYPE type = 0;
+    if (!win32().SetupDiGetDevicePropertyW(set, data, &kBluetoothBatteryKey, &type, &level, sizeof level, nullptr,
+                                           0) ||
+        type != DEVPROP_TYPE_BYTE)
+        return std::nullopt;
+    return level;
+}
+
+std::wstring bluetoothSection() {
+    std::wstring text = L"\nBluetooth devices Windows knows about:\n";
+    DeviceInfoSet set(win32().SetupDiGetClassDevsW(&kBluetoothClass, nullptr, nullptr, DIGCF_PRESENT));
+    if (!set.valid()) return text;
+    SP_DEVINFO_DATA data{};
+    data.cbSize = sizeof(data);
+    for (DWORD index = 0; win32().SetupDiEnumDeviceInfo(set.get(), index, &data); ++index) {
+        // The class also holds the radio itself, whose id is its bus's (USB\...).
+        if (toUpperCopy(readDeviceInstanceId(set.get(), &data)).rfind(L"BTH", 0) != 0) continue;
+        const std::wstring name = readDeviceRegistryString(set.get(), &data, SPDRP_FRIENDLYNAME);
+        if (name.empty()) continue;
+        text += formatBluetoothLine(name, readBluetoothBattery(set.get(), &data));
+    }
     return text;
 }
 
@@ -60,6 +108,11 @@ std::wstring formatHidRow(const HidInterfaceInfo& info, const std::wstring& prod
            product + L"\n";
 }
 
+std::wstring formatUnopenedRow(const HidInterfaceSummary& summary) {
+    return formatText(L"%04X:%04X  %2d  ", summary.vid, summary.pid, summary.interfaceNumber) + summary.displayName +
+           L"\n";
+}
+
 std::wstring formatBluetoothLine(const std::wstring& friendlyName, std::optional<uint8_t> battery) {
     std::wstring line = L"  " + friendlyName;
     if (battery) line += L"  (battery reported by Windows: " + std::to_wstring(*battery) + L"%)";
@@ -83,7 +136,7 @@ std::wstring captureXentaStatusFrames() {
 }
 
 std::wstring buildDeviceInventorySections() {
-    return L"";
+    return unopenedSection() + usbSection() + bluetoothSection();
 }
 
 std::wstring buildFullDeviceReport() {

@@ -4,6 +4,7 @@
 // status frames from Xenta receivers. Saved by --dump and copied by the
 // support window. The texts are English and never translated; every line
 // ends in LF.
+#include "devices/device_properties.h"
 #include "devices/hid_device.h"
 
 #include <cstdint>
@@ -24,5 +25,6 @@ std::wstring captureXentaStatusFrames();
 
 // Line formats, kept apart from the device queries.
 std::wstring formatHidRow(const HidInterfaceInfo& info, const std::wstring& product);
+std::wstring formatUnopenedRow(const HidInterfaceSummary& summary);
 std::wstring formatBluetoothLine(const std::wstring& friendlyName, std::optional<uint8_t> battery);
 std::wstring formatXentaFrame(const Bytes& report);

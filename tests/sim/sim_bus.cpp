@@ -72,8 +72,9 @@ HDEVINFO newDeviceInfoSet(SimBus::DeviceInfoSetState state) {
     return set;
 }
 
-HDEVINFO WINAPI simGetClassDevs(const GUID* guid, PCWSTR, HWND, DWORD flags) {
+HDEVINFO WINAPI simGetClassDevs(const GUID* guid, PCWSTR enumerator, HWND, DWORD flags) {
     SimBus::DeviceInfoSetState state;
+    if (enumerator && !(flags & DIGCF_DEVICEINTERFACE)) state.enumerator = enumerator;
     state.interfaces = flags & DIGCF_DEVICEINTERFACE;
     state.allClasses = (flags & DIGCF_ALLCLASSES) || !guid;
     state.presentOnly = flags & DIGCF_PRESENT;
@@ -644,6 +645,24 @@ BOOL WINAPI simGetDeviceRegistryProperty(HDEVINFO set, PSP_DEVINFO_DATA data, DW
     return copyOut(it->second.second, buffer, size, required);
 }
 
+BOOL WINAPI simGetDeviceInstanceId(HDEVINFO set, PSP_DEVINFO_DATA data, PWSTR buffer, DWORD size,
+                                   PDWORD required) {
+    SimDeviceNode* node = bus().sets_.count(set) ? bus().nodeOf(data) : nullptr;
+    if (!node) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    const DWORD needed = static_cast<DWORD>(node->instanceId.size() + 1);
+    if (required) *required = needed;
+    if (!buffer || size < needed) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return FALSE;
+    }
+    std::copy(node->instanceId.begin(), node->instanceId.end(), buffer);
+    buffer[node->instanceId.size()] = 0;
+    return TRUE;
+}
+
 CONFIGRET WINAPI simGetDevNodeStatus(PULONG status, PULONG problemNumber, DEVINST devInst, ULONG) {
     for (auto& node : bus().nodes_)
         if (node.devInst == devInst && node.present) {
@@ -818,6 +837,7 @@ SimBus::SimBus() {
     // hid.dll value capabilities and usage values.
     api_.HidP_GetValueCaps = simGetValueCaps;
     api_.HidP_GetUsageValue = simGetUsageValue;
+    api_.SetupDiGetDeviceInstanceIdW = simGetDeviceInstanceId;
     installed = this;
     installWin32Api(&api_);
 }
@@ -1040,6 +1060,17 @@ SimDeviceNode* SimBus::nodeOf(const SP_DEVINFO_DATA* data) {
     return nullptr;
 }
 
+namespace {
+
+// An enumerator names the bus: the instance id's first part, in any case.
+bool hasEnumerator(const SimDeviceNode& node, const std::wstring& enumerator) {
+    if (enumerator.empty()) return true;
+    return node.instanceId.size() > enumerator.size() && node.instanceId[enumerator.size()] == L'\\' &&
+           lower(node.instanceId.substr(0, enumerator.size())) == lower(enumerator);
+}
+
+}  // namespace
+
 std::vector<SimDeviceNode*> SimBus::members(HDEVINFO set) {
     const DeviceInfoSetState& state = sets_.at(set);
     std::vector<SimDeviceNode*> out;
@@ -1054,7 +1085,7 @@ std::vector<SimDeviceNode*> SimBus::members(HDEVINFO set) {
     } else {
         for (auto& node : nodes_)
             if ((state.allClasses || IsEqualGUID(node.classGuid, state.classGuid)) &&
-                (!state.presentOnly || node.present))
+                (!state.presentOnly || node.present) && hasEnumerator(node, state.enumerator))
                 add(&node);
     }
     return out;

@@ -1,6 +1,9 @@
 // The device report's line formats, and the parts of the report that read
 // devices, on the simulated bus.
 #include "support/device_report.h"
+
+#include <initguid.h>  // the property keys below are defined here, once in this test executable
+#include <devpkey.h>
 #include "tests/sim/bytes.h"
 #include "tests/sim/sim_bus.h"
 
@@ -93,6 +96,73 @@ TEST(DeviceReport, HidTableListsEveryCollectionInEnumerationOrderWithItsProduct)
               L"VID:PID    IF  UsagePg:Usage  In  Out Feat  Product\n"
               L"046D:C547   2  FF00:0001     20  20   0   USB Receiver\n"
               L"1532:00B7  -1  0001:0002      8   0   0   \n")));
+}
+
+TEST(DeviceReportFormat, UnopenedRowsShowTheInterfaceAndTheName) {
+    EXPECT_EQ(formatUnopenedRow({0x1532, 0x00B7, 2, L"Razer Viper"}), L"1532:00B7   2  Razer Viper\n");
+    EXPECT_EQ(formatUnopenedRow({0x046D, 0xC539, -1, L""}), L"046D:C539  -1  \n");
+}
+
+constexpr GUID kBluetoothClass = {0xE0CBF06C, 0xCD8B, 0x4647, {0xBB, 0x8A, 0x26, 0x3B, 0x43, 0xF0, 0xF9, 0x74}};
+constexpr DEVPROPKEY kBluetoothBattery = {{0x104EA319, 0x6EE2, 0x4701, {0xBD, 0x47, 0x8D, 0xDB, 0xF4, 0x25, 0xBB, 0xE5}},
+                                          2};
+
+SimDeviceNode& addUsbNode(SimBus& bus, const std::wstring& id, const std::wstring& cls, const std::wstring& service) {
+    auto& node = bus.addNode(id);
+    node.setRegistryString(SPDRP_CLASS, cls);
+    node.setRegistryString(SPDRP_SERVICE, service);
+    return node;
+}
+
+SimDeviceNode& addBluetoothNode(SimBus& bus, const std::wstring& id, const std::wstring& friendlyName) {
+    auto& node = bus.addNode(id, kBluetoothClass);
+    if (!friendlyName.empty()) node.setRegistryString(SPDRP_FRIENDLYNAME, friendlyName);
+    return node;
+}
+
+TEST(DeviceInventory, SectionsListUnopenableCollectionsUsbAndBluetoothDevices) {
+    SimBus bus;
+    bus.add(simHidPath(0x046D, 0xC547, 2), 0x046D, 0xC547, 0xFF00, 0x0001, 20, 20, 0);
+    auto& held = bus.add(simHidPath(0x1532, 0x00B7, 2), 0x1532, 0x00B7, 0xFF00, 0x0001, 91, 0, 0);
+    held.openFailsNoAccess = true;
+    held.node = &bus.addNode(L"HID\\VID_1532&PID_00B7&MI_02\\7&1");
+    held.node->setString(DEVPKEY_Device_BusReportedDeviceDesc, L"Razer Viper");
+
+    addUsbNode(bus, L"USB\\VID_1532&PID_00B7\\5&1", L"USB", L"usbccgp")
+        .setString(DEVPKEY_Device_BusReportedDeviceDesc, L"Razer Receiver");
+    addUsbNode(bus, L"USB\\VID_1532&PID_00B7&MI_02\\6&4", L"HIDClass", L"HidUsb");
+    addUsbNode(bus, L"USB\\VID_05E3&PID_0610\\1", L"USB", L"USBHUB3");
+    addUsbNode(bus, L"USB\\VID_046D&PID_C52B\\2", L"HIDClass", L"HidUsb").present = false;
+    addUsbNode(bus, L"HID\\VID_046D&PID_C52B\\3", L"HIDClass", L"HidUsb");  // another enumerator
+
+    auto& radio = addBluetoothNode(bus, L"USB\\VID_8087&PID_0029\\4", L"Intel Wireless Bluetooth");
+    radio.setRegistryString(SPDRP_CLASS, L"Bluetooth");
+    radio.setRegistryString(SPDRP_SERVICE, L"BTHUSB");
+    addBluetoothNode(bus, L"BTHENUM\\DEV_AABBCCDDEEFF\\1", L"WH-1000XM4")
+        .setProperty(kBluetoothBattery, DEVPROP_TYPE_BYTE, {80});
+    addBluetoothNode(bus, L"bthle\\dev_112233445566\\1", L"MX Anywhere 3")
+        .setProperty(kBluetoothBattery, DEVPROP_TYPE_UINT32, {80, 0, 0, 0});
+    addBluetoothNode(bus, L"BTHENUM\\DEV_665544332211\\1", L"");
+    addBluetoothNode(bus, L"SWD\\BTH\\1", L"Bluetooth service");
+    addBluetoothNode(bus, L"BTHENUM\\DEV_0A0B0C0D0E0F\\1", L"Gone").present = false;
+
+    EXPECT_EQ(buildDeviceInventorySections(),
+              L"\nHID collections that could not be opened (in use by another program):\n"
+              L"1532:00B7   2  Razer Viper\n"
+              L"\nUSB devices, including ones without a HID interface (VID:PID  name  [interfaces]):\n"
+              L"1532:00B7  Razer Receiver  [HIDClass (HidUsb)]\n"
+              L"8087:0029  Intel Wireless Bluetooth  [Bluetooth (BTHUSB)]\n"
+              L"\nBluetooth devices Windows knows about:\n"
+              L"  WH-1000XM4  (battery reported by Windows: 80%)\n"
+              L"  MX Anywhere 3\n");
+}
+
+TEST(DeviceInventory, EmptySectionsKeepTheirTitlesExceptTheUnopenableOne) {
+    SimBus bus;
+    bus.add(simHidPath(0x046D, 0xC547, 2), 0x046D, 0xC547, 0xFF00, 0x0001, 20, 20, 0);
+    EXPECT_EQ(buildDeviceInventorySections(),
+              L"\nUSB devices, including ones without a HID interface (VID:PID  name  [interfaces]):\n"
+              L"\nBluetooth devices Windows knows about:\n");
 }
 
 }  // namespace
