@@ -37,8 +37,8 @@ std::string runProcessCapture(const std::wstring& commandLine) {
     // CreateProcessW may write into the command line, so it gets its own copy.
     std::vector<wchar_t> mutableLine(commandLine.begin(), commandLine.end());
     mutableLine.push_back(L'\0');
-    const bool started = CreateProcessW(nullptr, mutableLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
-                                        nullptr, nullptr, &startup, &process) != FALSE;
+    const bool started = CreateProcessW(nullptr, mutableLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+                                        nullptr, &startup, &process) != FALSE;
     // Our copy of the write end would keep the pipe open after the child ends.
     writer.reset();
     if (!started) return {};

@@ -3,8 +3,9 @@
 #include "devices/handles.h"
 #include "devices/win32_api.h"
 
-// The property keys are defined once, here.
+// The property keys are defined once, here: initguid.h first.
 #include <initguid.h>
+
 #include <devpkey.h>
 
 #include <objbase.h>
@@ -94,7 +95,8 @@ std::wstring readDeviceDisplayName(HDEVINFO set, SP_DEVINFO_DATA* data) {
 
 std::wstring toUpperCopy(const std::wstring& text) {
     std::wstring upper(text);
-    for (auto& c : upper) c = static_cast<wchar_t>(towupper(c));
+    for (auto& c : upper)
+        c = static_cast<wchar_t>(towupper(c));
     return upper;
 }
 
@@ -116,7 +118,8 @@ bool parseVidPidFromInstanceId(const std::wstring& text, uint16_t& vid, uint16_t
 
 std::wstring makeHidGroupKey(const std::wstring& path) {
     std::wstring lower(path);
-    for (auto& c : lower) c = static_cast<wchar_t>(towlower(c));
+    for (auto& c : lower)
+        c = static_cast<wchar_t>(towlower(c));
     const size_t first = lower.find(L'#');
     const size_t second = first == std::wstring::npos ? first : lower.find(L'#', first + 1);
     const size_t third = second == std::wstring::npos ? second : lower.find(L'#', second + 1);
@@ -130,19 +133,18 @@ std::wstring makeHidGroupKey(const std::wstring& path) {
 
 std::vector<HidInterfaceSummary> listHidInterfacesExcept(const std::vector<HidInterfaceInfo>& known) {
     std::set<std::wstring> knownPaths;
-    for (const auto& info : known) knownPaths.insert(toUpperCopy(info.path));
+    for (const auto& info : known)
+        knownPaths.insert(toUpperCopy(info.path));
 
     std::vector<HidInterfaceSummary> result;
     GUID hidGuid;
     win32().HidD_GetHidGuid(&hidGuid);
-    DeviceInfoSet set(win32().SetupDiGetClassDevsW(&hidGuid, nullptr, nullptr,
-                                                   DIGCF_PRESENT | DIGCF_DEVICEINTERFACE));
+    DeviceInfoSet set(win32().SetupDiGetClassDevsW(&hidGuid, nullptr, nullptr, DIGCF_PRESENT | DIGCF_DEVICEINTERFACE));
     if (!set.valid()) return result;
 
     SP_DEVICE_INTERFACE_DATA iface{};
     iface.cbSize = sizeof(iface);
-    for (DWORD index = 0; win32().SetupDiEnumDeviceInterfaces(set.get(), nullptr, &hidGuid, index, &iface);
-         ++index) {
+    for (DWORD index = 0; win32().SetupDiEnumDeviceInterfaces(set.get(), nullptr, &hidGuid, index, &iface); ++index) {
         DWORD required = 0;
         win32().SetupDiGetDeviceInterfaceDetailW(set.get(), &iface, nullptr, 0, &required, nullptr);
         if (required < sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_W)) continue;
@@ -151,8 +153,7 @@ std::vector<HidInterfaceSummary> listHidInterfacesExcept(const std::vector<HidIn
         detail->cbSize = sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_W);
         SP_DEVINFO_DATA device{};
         device.cbSize = sizeof(device);
-        if (!win32().SetupDiGetDeviceInterfaceDetailW(set.get(), &iface, detail, required, nullptr, &device))
-            continue;
+        if (!win32().SetupDiGetDeviceInterfaceDetailW(set.get(), &iface, detail, required, nullptr, &device)) continue;
         const std::wstring path = detail->DevicePath;
         if (knownPaths.count(toUpperCopy(path))) continue;
         HidInterfaceSummary summary;

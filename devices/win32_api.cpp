@@ -49,6 +49,7 @@ ZV_FORWARD(CM_Get_DevNode_Status)
 // hid.dll value capabilities and usage values.
 ZV_FORWARD(HidP_GetValueCaps)
 ZV_FORWARD(HidP_GetUsageValue)
+// Device instance ids, for the device report.
 ZV_FORWARD(SetupDiGetDeviceInstanceIdW)
 #undef ZV_FORWARD
 
@@ -91,6 +92,7 @@ constinit const Win32Api realApi = {
     // hid.dll value capabilities and usage values.
     ZV_REAL(HidP_GetValueCaps),
     ZV_REAL(HidP_GetUsageValue),
+    // Device instance ids, for the device report.
     ZV_REAL(SetupDiGetDeviceInstanceIdW),
 };
 #undef ZV_REAL

@@ -61,8 +61,7 @@ int32_t readBatteryLevel(const HidInterfaceInfo& info) {
         if (count == 0 || length == 0) continue;
         std::vector<HIDP_VALUE_CAPS> caps(count);
         USHORT returned = count;
-        if (win32().HidP_GetValueCaps(type, caps.data(), &returned, preparsed.get()) != HIDP_STATUS_SUCCESS)
-            continue;
+        if (win32().HidP_GetValueCaps(type, caps.data(), &returned, preparsed.get()) != HIDP_STATUS_SUCCESS) continue;
         for (USHORT i = 0; i < std::min(returned, count); ++i) {
             const HIDP_VALUE_CAPS& cap = caps[i];
             if (!isBatteryUsage(cap)) continue;

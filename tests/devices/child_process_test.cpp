@@ -104,8 +104,8 @@ protected:
 
 TEST_F(VirtualClockChild, ASilentChildIsEndedThirtySecondsAfterTheStart) {
     const uint64_t start = bus.now();
-    const std::string output =
-        runProcessCapture(childCommand(L"--hold-mutex " + mutexName + L" --signal " + readyName + L" --silent-forever"));
+    const std::string output = runProcessCapture(
+        childCommand(L"--hold-mutex " + mutexName + L" --signal " + readyName + L" --silent-forever"));
     EXPECT_EQ(output, "");
     EXPECT_GE(bus.now() - start, 30000u);
     EXPECT_LE(bus.now() - start, 30020u);
@@ -118,9 +118,8 @@ TEST_F(VirtualClockChild, TheDeadlineCountsFromTheStartNotFromTheLastOutput) {
     periodMs = 10000;
     const uint64_t start = bus.now();
     nextLine = start + periodMs;
-    const std::string output = runProcessCapture(childCommand(L"--hold-mutex " + mutexName + L" --signal " +
-                                                              readyName + L" --lines-on-event " + goName + L" " +
-                                                              ackName + L" 6"));
+    const std::string output = runProcessCapture(childCommand(L"--hold-mutex " + mutexName + L" --signal " + readyName +
+                                                              L" --lines-on-event " + goName + L" " + ackName + L" 6"));
     EXPECT_EQ(output, "");
     EXPECT_EQ(lines, 3);
     EXPECT_EQ(bus.now() - start, 30000u);

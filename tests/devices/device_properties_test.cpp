@@ -101,8 +101,8 @@ TEST_F(DeviceNodes, UnopenableCollectionsAreListedWithTheirBestName) {
     friendly.node->setRegistryString(SPDRP_FRIENDLYNAME, L"Vendor Device");
     auto& described2 = bus.add(simHidPath(0x1532, 0x00B6), 0x1532, 0x00B6, 0xFF00, 0x01, 4, 0, 0);
     described2.node = &bus.addNode(L"HID\\VID_1532&PID_00B6\\1");
-    described2.node->setRegistryString(SPDRP_DEVICEDESC, std::wstring(L"HID-compliant vendor-defined device\0second", 42),
-                                       REG_MULTI_SZ);
+    described2.node->setRegistryString(SPDRP_DEVICEDESC,
+                                       std::wstring(L"HID-compliant vendor-defined device\0second", 42), REG_MULTI_SZ);
     auto& nameless = bus.add(simHidPath(0x1532, 0x00B7), 0x1532, 0x00B7, 0xFF00, 0x01, 4, 0, 0);
     auto& noVid = bus.add(simHidPath(0x0000, 0x00B8), 0x0000, 0x00B8, 0xFF00, 0x01, 4, 0, 0);
     noVid.node = &bus.addNode(L"HID\\VID_0000&PID_00B8\\1");

@@ -2,6 +2,9 @@
 // HidDevice and product-string code on the simulated bus.
 #include "devices/device_properties.h"
 #include "devices/scan_context.h"
+#include "drivers/scan_dispatcher.h"
+#include "tests/sim/hid_battery.h"
+#include "tests/sim/scratch.h"
 #include "tests/sim/sim_bus.h"
 
 #include <gtest/gtest.h>
@@ -9,24 +12,6 @@
 namespace {
 
 using K = SimRequest::Kind;
-
-constexpr SimValueCap kBatteryStrength = {0x06, 0x20, 0, 0x05, 0, 255, 8, 1};
-constexpr SimValueCap kStateOfCharge = {0x85, 0x65, 0, 0x03, 0, 100, 8, 1};
-
-// A vendor collection declaring one battery value that its device answers
-// with raw, in a feature or an input report.
-SimCollection& addBattery(SimBus& bus, uint16_t vid, uint16_t pid, int mi, HIDP_REPORT_TYPE type,
-                          const SimValueCap& cap, uint32_t raw, uint16_t usagePage = 0xFF00) {
-    auto& c = bus.add(simHidPath(vid, pid, mi), vid, pid, usagePage, 0x01, 8, 0, 8);
-    c.addValueCap(type, cap);
-    auto answer = [cap, raw](uint8_t id, Bytes& r) {
-        if (id != cap.reportId) return false;
-        for (size_t i = 0; i < (cap.bitSize + 7u) / 8u; ++i) r.at(cap.byteOffset + i) = uint8_t(raw >> (8 * i));
-        return true;
-    };
-    (type == HidP_Feature ? c.onGetFeature : c.onGetInputReport) = answer;
-    return c;
-}
 
 ScanContext scan(const std::set<std::wstring>& bluetoothContainers = {}, std::set<VidPid> claimed = {}) {
     ScanContext ctx;
@@ -40,11 +25,12 @@ ScanContext scan(const std::set<std::wstring>& bluetoothContainers = {}, std::se
 TEST(GenericHidBattery, AMouseReportsItsBatteryStrength) {
     SimBus bus;
     bus.add(simHidPath(0x1234, 0x5678, 0), 0x1234, 0x5678, 0x01, 0x02, 8, 0, 0);
-    auto& battery = addBattery(bus, 0x1234, 0x5678, 1, HidP_Feature, kBatteryStrength, 128);
+    auto& battery = addSimBatteryCollection(bus, 0x1234, 0x5678, 1, HidP_Feature, kSimBatteryStrength, 128);
     battery.product = L"Acme Glide  ";
     // A headset known only by its name, and a device without one.
-    addBattery(bus, 0x2222, 0x0001, -1, HidP_Feature, kBatteryStrength, 255).product = L"Acme Wireless Headset";
-    addBattery(bus, 0x2222, 0x0002, -1, HidP_Feature, kBatteryStrength, 0);
+    addSimBatteryCollection(bus, 0x2222, 0x0001, -1, HidP_Feature, kSimBatteryStrength, 255).product =
+        L"Acme Wireless Headset";
+    addSimBatteryCollection(bus, 0x2222, 0x0002, -1, HidP_Feature, kSimBatteryStrength, 0);
 
     const auto ctx = scan();
     ASSERT_EQ(ctx.readings.size(), 3u);
@@ -64,6 +50,20 @@ TEST(GenericHidBattery, AMouseReportsItsBatteryStrength) {
     EXPECT_EQ(ctx.readings[2].kind, DeviceKind::Other);
     EXPECT_EQ(ctx.readings[2].percent, 0);
     EXPECT_TRUE(ctx.isClaimed(0x1234, 0x5678));
+}
+
+TEST(GenericHidBattery, RunsInTheWholeChainAfterEveryOtherDriver) {
+    SimBus bus;
+    ScratchRegistry registry;
+    ScratchFolder folder;
+    bus.addWineVirtualDevices();
+    addSimBatteryCollection(bus, 0x2717, 0x5014, 1, HidP_Feature, kSimBatteryStrength, 178).product =
+        L"Mi Wireless Mouse";
+    const auto readings = scanAllDevices();
+    ASSERT_EQ(readings.size(), 1u);
+    EXPECT_EQ(readings[0].key, L"hid:2717:5014");
+    EXPECT_EQ(readings[0].percent, 69);
+    EXPECT_EQ(readings[0].kind, DeviceKind::Mouse);
 }
 
 TEST(GenericHidBattery, RawValuesAreScaledToTheLogicalRange) {
@@ -88,26 +88,26 @@ TEST(GenericHidBattery, RawValuesAreScaledToTheLogicalRange) {
     };
     for (const auto& c : cases) {
         SimBus bus;
-        SimValueCap cap = kBatteryStrength;
+        SimValueCap cap = kSimBatteryStrength;
         cap.logicalMin = c.min;
         cap.logicalMax = c.max;
         cap.bitSize = c.bits;
-        addBattery(bus, c.vid, 0x0100, -1, HidP_Feature, cap, c.raw);
+        addSimBatteryCollection(bus, c.vid, 0x0100, -1, HidP_Feature, cap, c.raw);
         const auto ctx = scan();
         const int32_t percent = ctx.readings.empty() ? -1 : ctx.readings[0].percent;
-        EXPECT_EQ(percent, c.percent) << std::hex << c.vid << " raw " << std::dec << c.raw << " in " << c.min
-                                      << ".." << c.max;
+        EXPECT_EQ(percent, c.percent) << std::hex << c.vid << " raw " << std::dec << c.raw << " in " << c.min << ".."
+                                      << c.max;
     }
 }
 
 TEST(GenericHidBattery, AnInputReportIsAskedWhenNoFeatureValueIsABattery) {
     SimBus bus;
     bus.add(simHidPath(0x3434, 0x0D00, 0), 0x3434, 0x0D00, 0x01, 0x06, 9, 1, 0);
-    auto& keyboard = addBattery(bus, 0x3434, 0x0D00, 2, HidP_Input, kStateOfCharge, 60, 0x0C);
+    auto& keyboard = addSimBatteryCollection(bus, 0x3434, 0x0D00, 2, HidP_Input, kSimStateOfCharge, 60, 0x0C);
     // A feature value that is not a battery, and a battery value whose
     // report the device refuses: both pass without a level.
     keyboard.addValueCap(HidP_Feature, {0x06, 0x21, 0, 0x07, 0, 255, 8, 1});
-    SimValueCap stalls = kBatteryStrength;
+    SimValueCap stalls = kSimBatteryStrength;
     stalls.reportId = 0x09;
     keyboard.addValueCap(HidP_Feature, stalls);
     keyboard.onGetFeature = [](uint8_t, Bytes&) { return false; };
@@ -127,24 +127,24 @@ const std::wstring kContainerText = L"{6E0B2B61-1234-4ABC-8DEF-0123456789AB}";
 TEST(GenericHidBattery, SkipsWhatIsNotAWirelessDeviceOrAlreadyReported) {
     SimBus bus;
     // A tablet: its pen collection decides for the whole pair.
-    addBattery(bus, 0x056A, 0x0001, 0, HidP_Feature, kBatteryStrength, 200);
+    addSimBatteryCollection(bus, 0x056A, 0x0001, 0, HidP_Feature, kSimBatteryStrength, 200);
     bus.add(simHidPath(0x056A, 0x0001, 1), 0x056A, 0x0001, 0x0D, 0x02, 10, 0, 0);
     // A UPS-class collection.
-    addBattery(bus, 0x0463, 0xFFFF, -1, HidP_Feature, kBatteryStrength, 200, 0x84);
+    addSimBatteryCollection(bus, 0x0463, 0xFFFF, -1, HidP_Feature, kSimBatteryStrength, 200, 0x84);
     // Reported by the Bluetooth source already.
-    auto& bluetooth = addBattery(bus, 0x046D, 0xB023, -1, HidP_Feature, kBatteryStrength, 200);
+    auto& bluetooth = addSimBatteryCollection(bus, 0x046D, 0xB023, -1, HidP_Feature, kSimBatteryStrength, 200);
     bluetooth.node = &bus.addNode(L"HID\\{00001124-0000-1000-8000-00805F9B34FB}_VID&0002046D_PID&B023\\9&1");
     bluetooth.node->setGuid(DEVPKEY_Device_ContainerId, kContainer);
     // Claimed by an earlier driver.
-    auto& claimed = addBattery(bus, 0x1532, 0x00B4, -1, HidP_Feature, kBatteryStrength, 200);
+    auto& claimed = addSimBatteryCollection(bus, 0x1532, 0x00B4, -1, HidP_Feature, kSimBatteryStrength, 200);
     // No value capabilities at all.
     auto& noValues = bus.add(simHidPath(0x1111, 0x0001), 0x1111, 0x0001, 0xFF00, 0x01, 8, 0, 8);
     // Two battery collections of one pair give one reading; the first whose
     // report fails leaves the level to the next.
-    auto& failing = addBattery(bus, 0x2222, 0x0002, 0, HidP_Feature, kBatteryStrength, 51);
+    auto& failing = addSimBatteryCollection(bus, 0x2222, 0x0002, 0, HidP_Feature, kSimBatteryStrength, 51);
     failing.onGetFeature = [](uint8_t, Bytes&) { return false; };
-    addBattery(bus, 0x2222, 0x0002, 1, HidP_Feature, kBatteryStrength, 102);
-    auto& third = addBattery(bus, 0x2222, 0x0002, 2, HidP_Feature, kBatteryStrength, 153);
+    addSimBatteryCollection(bus, 0x2222, 0x0002, 1, HidP_Feature, kSimBatteryStrength, 102);
+    auto& third = addSimBatteryCollection(bus, 0x2222, 0x0002, 2, HidP_Feature, kSimBatteryStrength, 153);
 
     const auto ctx = scan({kContainerText}, {{0x1532, 0x00B4}});
     ASSERT_EQ(ctx.readings.size(), 1u);

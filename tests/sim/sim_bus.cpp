@@ -73,13 +73,13 @@ HDEVINFO newDeviceInfoSet(SimBus::DeviceInfoSetState state) {
 }
 
 HDEVINFO WINAPI simGetClassDevs(const GUID* guid, PCWSTR enumerator, HWND, DWORD flags) {
+    bus().stats.enumerations++;
     SimBus::DeviceInfoSetState state;
     if (enumerator && !(flags & DIGCF_DEVICEINTERFACE)) state.enumerator = enumerator;
     state.interfaces = flags & DIGCF_DEVICEINTERFACE;
     state.allClasses = (flags & DIGCF_ALLCLASSES) || !guid;
     state.presentOnly = flags & DIGCF_PRESENT;
     if (guid) state.classGuid = *guid;
-    bus().stats.enumerations++;
     return newDeviceInfoSet(std::move(state));
 }
 
@@ -554,7 +554,6 @@ DWORD WINAPI simWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL 
 
 DWORD WINAPI simWaitForSingleObject(HANDLE h, DWORD timeout) { return simWaitForMultipleObjects(1, &h, FALSE, timeout); }
 
-
 // --- Device nodes and their properties ------------------------------------------
 
 BOOL WINAPI simOpenDeviceInterface(HDEVINFO set, PCWSTR path, DWORD, PSP_DEVICE_INTERFACE_DATA data) {
@@ -629,8 +628,8 @@ BOOL WINAPI simGetDeviceProperty(HDEVINFO set, PSP_DEVINFO_DATA data, const DEVP
     return copyOut(p->data, buffer, size, required);
 }
 
-BOOL WINAPI simGetDeviceRegistryProperty(HDEVINFO set, PSP_DEVINFO_DATA data, DWORD code, PDWORD type,
-                                         PBYTE buffer, DWORD size, PDWORD required) {
+BOOL WINAPI simGetDeviceRegistryProperty(HDEVINFO set, PSP_DEVINFO_DATA data, DWORD code, PDWORD type, PBYTE buffer,
+                                         DWORD size, PDWORD required) {
     SimDeviceNode* node = bus().sets_.count(set) ? bus().nodeOf(data) : nullptr;
     if (!node) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -717,8 +716,7 @@ NTSTATUS WINAPI simGetUsageValue(HIDP_REPORT_TYPE type, USAGE page, USHORT link,
     const auto* list = valueCapsOf(data, type);
     if (!list) return HIDP_STATUS_INVALID_PREPARSED_DATA;
     const SimCollection* c = bus().preparsed_.at(data);
-    const size_t expected =
-        type == HidP_Feature ? c->caps.FeatureReportByteLength : c->caps.InputReportByteLength;
+    const size_t expected = type == HidP_Feature ? c->caps.FeatureReportByteLength : c->caps.InputReportByteLength;
     if (length != expected) return HIDP_STATUS_INVALID_REPORT_LENGTH;
     for (const SimValueCap& v : *list) {
         // Link collection 0 searches the whole top-level collection.
@@ -854,7 +852,8 @@ SimBus::~SimBus() {
     if (!preparsed_.empty()) problem("preparsed data was never freed");
     if (deviceInfoSets_ != 0) problem("a device information set was never destroyed");
     for (auto& [data, c] : preparsed_) delete static_cast<char*>(data);
-    for (auto& [set, state] : sets_) delete reinterpret_cast<char*>(set);
+    for (auto& [set, state] : sets_)
+        delete reinterpret_cast<char*>(set);
     if (failOnProblems)
         for (auto& p : problems) ADD_FAILURE() << "simulated bus: " << p;
 }
@@ -1078,10 +1077,14 @@ std::vector<SimDeviceNode*> SimBus::members(HDEVINFO set) {
         if (node && std::find(out.begin(), out.end(), node) == out.end()) out.push_back(node);
     };
     if (state.interfaces) {
+        // Only HID collections carry interfaces on the bus.
+        GUID hidGuid;
+        realWin32Api().HidD_GetHidGuid(&hidGuid);
         for (auto& c : collections_)
-            if (c.present) add(c.node);
+            if (c.present && (state.allClasses || IsEqualGUID(state.classGuid, hidGuid))) add(c.node);
     } else if (state.openedOnly) {
-        for (auto* node : state.opened) add(node);
+        for (auto* node : state.opened)
+            add(node);
     } else {
         for (auto& node : nodes_)
             if ((state.allClasses || IsEqualGUID(node.classGuid, state.classGuid)) &&

@@ -82,7 +82,7 @@ struct SimValueCap {
     UCHAR reportId = 0;
     LONG logicalMin = 0;
     LONG logicalMax = 0;
-    USHORT bitSize = 8;     // little-endian, at most 32
+    USHORT bitSize = 8;  // little-endian, at most 32
     size_t byteOffset = 1;
 };
 

@@ -3,6 +3,7 @@
 #include "support/console_listing.h"
 #include "support/device_report.h"
 #include "support/temp_path.h"
+#include "tests/sim/hid_battery.h"
 #include "tests/sim/scratch.h"
 #include "tests/sim/sim_bus.h"
 
@@ -114,26 +115,14 @@ TEST(ConsoleListing, WithoutDevicesPrintsTheNoDeviceLineOnly) {
     EXPECT_EQ(out.text(), "No devices with battery info found.\n");
 }
 
-// A vendor collection whose device answers the standard Battery Strength
-// usage in feature report 5 with raw (0..255).
-SimCollection& addBatteryCollection(SimBus& bus, uint16_t vid, uint16_t pid, uint8_t raw, const wchar_t* product) {
-    auto& c = bus.add(simHidPath(vid, pid, 1), vid, pid, 0xFF00, 0x01, 8, 0, 8);
-    c.addValueCap(HidP_Feature, {0x06, 0x20, 0, 0x05, 0, 255, 8, 1});
-    c.onGetFeature = [raw](uint8_t id, Bytes& r) {
-        r.at(1) = raw;
-        return id == 0x05;
-    };
-    c.product = product;
-    return c;
-}
-
 TEST(ConsoleListing, PrintsOneLinePerReadingOfARealScanInScanOrder) {
     ScratchRegistry registry;
     ScratchFolder scratch;
     SimBus bus;
     bus.add(simHidPath(0x1234, 0x5678, 0), 0x1234, 0x5678, 0x01, 0x02, 8, 0, 0);
-    addBatteryCollection(bus, 0x1234, 0x5678, 128, L"Acme Glide");
-    addBatteryCollection(bus, 0x2222, 0x0001, 255, L"Jabra Evolve2 65 \u00B7 Caf\u00E9");
+    addSimBatteryCollection(bus, 0x1234, 0x5678, 1, HidP_Feature, kSimBatteryStrength, 128).product = L"Acme Glide";
+    addSimBatteryCollection(bus, 0x2222, 0x0001, -1, HidP_Feature, kSimBatteryStrength, 255).product =
+        L"Jabra Evolve2 65 \u00B7 Caf\u00E9";
     CapturedStdout out(scratch);
     runConsoleListing(false);
     EXPECT_EQ(out.text(),

@@ -35,7 +35,8 @@ void writeText(DWORD which, const std::wstring& text) {
 void printBytes(size_t count) {
     // Lines of 63 letters and a newline, written in large blocks.
     std::string block;
-    for (int i = 0; i < 1024; ++i) block += std::string(63, static_cast<char>('a' + i % 26)) + "\n";
+    for (int i = 0; i < 1024; ++i)
+        block += std::string(63, static_cast<char>('a' + i % 26)) + "\n";
     while (count > 0) {
         const size_t n = count < block.size() ? count : block.size();
         writeAll(STD_OUTPUT_HANDLE, block.data(), n);
@@ -48,7 +49,8 @@ void printFile(const std::wstring& path) {
     if (f == INVALID_HANDLE_VALUE) ExitProcess(2);
     char buffer[65536];
     DWORD n = 0;
-    while (ReadFile(f, buffer, sizeof(buffer), &n, nullptr) && n > 0) writeAll(STD_OUTPUT_HANDLE, buffer, n);
+    while (ReadFile(f, buffer, sizeof(buffer), &n, nullptr) && n > 0)
+        writeAll(STD_OUTPUT_HANDLE, buffer, n);
     CloseHandle(f);
 }
 
