@@ -51,6 +51,8 @@ ZV_FORWARD(HidP_GetValueCaps)
 ZV_FORWARD(HidP_GetUsageValue)
 // Device instance ids, for the device report.
 ZV_FORWARD(SetupDiGetDeviceInstanceIdW)
+ZV_FORWARD(SetTimer)
+ZV_FORWARD(KillTimer)
 #undef ZV_FORWARD
 
 #define ZV_REAL(name) forward_##name(&::name)
@@ -94,6 +96,9 @@ constinit const Win32Api realApi = {
     ZV_REAL(HidP_GetUsageValue),
     // Device instance ids, for the device report.
     ZV_REAL(SetupDiGetDeviceInstanceIdW),
+    // Main window timers.
+    ZV_REAL(SetTimer),
+    ZV_REAL(KillTimer),
 };
 #undef ZV_REAL
 

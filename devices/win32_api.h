@@ -53,6 +53,10 @@ struct Win32Api {
 
     // Device instance ids, for the device report.
     decltype(&::SetupDiGetDeviceInstanceIdW) SetupDiGetDeviceInstanceIdW;
+
+    // Main window timers.
+    decltype(&::SetTimer) SetTimer;
+    decltype(&::KillTimer) KillTimer;
 };
 
 // The table of the real platform functions.

@@ -835,7 +835,11 @@ SimBus::SimBus() {
     // hid.dll value capabilities and usage values.
     api_.HidP_GetValueCaps = simGetValueCaps;
     api_.HidP_GetUsageValue = simGetUsageValue;
+    // Device instance ids, for the device report.
     api_.SetupDiGetDeviceInstanceIdW = simGetDeviceInstanceId;
+    // Main window timers: real, a test that needs to see them replaces them.
+    api_.SetTimer = ::SetTimer;
+    api_.KillTimer = ::KillTimer;
     installed = this;
     installWin32Api(&api_);
 }
