@@ -12,25 +12,14 @@
 
 namespace {
 
-HidInterfaceInfo hidInfo(uint16_t vid, uint16_t pid, int32_t interfaceNumber, uint16_t page, uint16_t usage,
-                         uint16_t in, uint16_t out, uint16_t feature) {
-    HidInterfaceInfo info;
-    info.vid = vid;
-    info.pid = pid;
-    info.interfaceNumber = interfaceNumber;
-    info.caps.UsagePage = page;
-    info.caps.Usage = usage;
-    info.caps.InputReportByteLength = in;
-    info.caps.OutputReportByteLength = out;
-    info.caps.FeatureReportByteLength = feature;
-    return info;
-}
-
 TEST(DeviceReportFormat, HidRowsAlignInFixedColumns) {
-    EXPECT_EQ(formatHidRow(hidInfo(0x046D, 0xC547, -1, 0xFF00, 0x0001, 20, 20, 0), L"USB Receiver"),
-              L"046D:C547  -1  FF00:0001     20  20   0   USB Receiver\n");
-    EXPECT_EQ(formatHidRow(hidInfo(0x1532, 0x00B7, 2, 0x000C, 0x0001, 5, 0, 91), L""),
-              L"1532:00B7   2  000C:0001      5   0  91   \n");
+    SimBus bus;
+    bus.add(simHidPath(0x046D, 0xC547), 0x046D, 0xC547, 0xFF00, 0x0001, 20, 20, 0);
+    bus.add(simHidPath(0x1532, 0x00B7, 2), 0x1532, 0x00B7, 0x000C, 0x0001, 5, 0, 91);
+    const auto infos = enumerateHidInterfaces();
+    ASSERT_EQ(infos.size(), 2u);
+    EXPECT_EQ(formatHidRow(infos[0], L"USB Receiver"), L"046D:C547  -1  FF00:0001     20  20   0   USB Receiver\n");
+    EXPECT_EQ(formatHidRow(infos[1], L""), L"1532:00B7   2  000C:0001      5   0  91   \n");
 }
 
 TEST(DeviceReportFormat, BluetoothLineHasTheBatteryOnlyWhenWindowsReportsOne) {
