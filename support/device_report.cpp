@@ -12,7 +12,7 @@ namespace {
 // Status frames of Xenta-chip receivers: vendor 0x1D57, consumer page.
 constexpr uint16_t kXentaVid = 0x1D57;
 constexpr uint16_t kXentaUsagePage = 0x000A;
-constexpr uint16_t kXentaLongestNonStatusInput = 4;
+constexpr uint16_t kXentaMinStatusInputLength = 5;
 constexpr uint64_t kXentaCaptureMs = 6000;
 constexpr int kXentaMaxFrames = 16;
 
@@ -129,7 +129,7 @@ std::wstring captureXentaStatusFrames() {
     std::wstring text;
     for (const auto& info : enumerateHidInterfaces()) {
         if (info.vid == kXentaVid && info.caps.UsagePage == kXentaUsagePage &&
-            info.caps.InputReportByteLength > kXentaLongestNonStatusInput)
+            info.caps.InputReportByteLength >= kXentaMinStatusInputLength)
             text += captureXentaCollection(info);
     }
     return text;
