@@ -1,5 +1,6 @@
 // Zorvane: battery levels of wireless devices in the Windows tray.
 #include "app/tray_program.h"
+#include "support/console_listing.h"
 
 #include <windows.h>
 
@@ -8,6 +9,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR commandLine, int) {
     switch (start.mode) {
         case StartMode::List:
         case StartMode::Dump:
+            runConsoleListing(start.mode == StartMode::Dump);
+            return 0;
         case StartMode::Report:
             return 0;
         case StartMode::Quit:

@@ -39,8 +39,6 @@ ZV_FORWARD(Sleep)
 ZV_FORWARD(GetTickCount64)
 ZV_FORWARD(WaitForSingleObject)
 ZV_FORWARD(WaitForMultipleObjects)
-ZV_FORWARD(SetTimer)
-ZV_FORWARD(KillTimer)
 // Device properties, device-info enumeration and node status.
 ZV_FORWARD(SetupDiCreateDeviceInfoList)
 ZV_FORWARD(SetupDiOpenDeviceInterfaceW)
@@ -51,6 +49,10 @@ ZV_FORWARD(CM_Get_DevNode_Status)
 // hid.dll value capabilities and usage values.
 ZV_FORWARD(HidP_GetValueCaps)
 ZV_FORWARD(HidP_GetUsageValue)
+// Device instance ids, for the device report.
+ZV_FORWARD(SetupDiGetDeviceInstanceIdW)
+ZV_FORWARD(SetTimer)
+ZV_FORWARD(KillTimer)
 #undef ZV_FORWARD
 
 #define ZV_REAL(name) forward_##name(&::name)
@@ -82,9 +84,6 @@ constinit const Win32Api realApi = {
     ZV_REAL(GetTickCount64),
     ZV_REAL(WaitForSingleObject),
     ZV_REAL(WaitForMultipleObjects),
-    // Main window timers.
-    ZV_REAL(SetTimer),
-    ZV_REAL(KillTimer),
     // Device properties, device-info enumeration and node status.
     ZV_REAL(SetupDiCreateDeviceInfoList),
     ZV_REAL(SetupDiOpenDeviceInterfaceW),
@@ -95,6 +94,11 @@ constinit const Win32Api realApi = {
     // hid.dll value capabilities and usage values.
     ZV_REAL(HidP_GetValueCaps),
     ZV_REAL(HidP_GetUsageValue),
+    // Device instance ids, for the device report.
+    ZV_REAL(SetupDiGetDeviceInstanceIdW),
+    // Main window timers.
+    ZV_REAL(SetTimer),
+    ZV_REAL(KillTimer),
 };
 #undef ZV_REAL
 

@@ -40,10 +40,6 @@ struct Win32Api {
     decltype(&::WaitForSingleObject) WaitForSingleObject;
     decltype(&::WaitForMultipleObjects) WaitForMultipleObjects;
 
-    // Main window timers.
-    decltype(&::SetTimer) SetTimer;
-    decltype(&::KillTimer) KillTimer;
-
     // Device properties, device-info enumeration and node status.
     decltype(&::SetupDiCreateDeviceInfoList) SetupDiCreateDeviceInfoList;
     decltype(&::SetupDiOpenDeviceInterfaceW) SetupDiOpenDeviceInterfaceW;
@@ -54,6 +50,13 @@ struct Win32Api {
     // hid.dll value capabilities and usage values.
     decltype(&::HidP_GetValueCaps) HidP_GetValueCaps;
     decltype(&::HidP_GetUsageValue) HidP_GetUsageValue;
+
+    // Device instance ids, for the device report.
+    decltype(&::SetupDiGetDeviceInstanceIdW) SetupDiGetDeviceInstanceIdW;
+
+    // Main window timers.
+    decltype(&::SetTimer) SetTimer;
+    decltype(&::KillTimer) KillTimer;
 };
 
 // The table of the real platform functions.
