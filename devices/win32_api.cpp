@@ -39,6 +39,8 @@ ZV_FORWARD(Sleep)
 ZV_FORWARD(GetTickCount64)
 ZV_FORWARD(WaitForSingleObject)
 ZV_FORWARD(WaitForMultipleObjects)
+ZV_FORWARD(SetTimer)
+ZV_FORWARD(KillTimer)
 #undef ZV_FORWARD
 
 #define ZV_REAL(name) forward_##name(&::name)
@@ -70,6 +72,9 @@ constinit const Win32Api realApi = {
     ZV_REAL(GetTickCount64),
     ZV_REAL(WaitForSingleObject),
     ZV_REAL(WaitForMultipleObjects),
+    // Main window timers.
+    ZV_REAL(SetTimer),
+    ZV_REAL(KillTimer),
 };
 #undef ZV_REAL
 

@@ -39,6 +39,10 @@ struct Win32Api {
     decltype(&::GetTickCount64) GetTickCount64;
     decltype(&::WaitForSingleObject) WaitForSingleObject;
     decltype(&::WaitForMultipleObjects) WaitForMultipleObjects;
+
+    // Main window timers.
+    decltype(&::SetTimer) SetTimer;
+    decltype(&::KillTimer) KillTimer;
 };
 
 // The table of the real platform functions.

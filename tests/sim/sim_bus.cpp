@@ -609,6 +609,9 @@ SimBus::SimBus() {
     api_.GetTickCount64 = simGetTickCount64;
     api_.WaitForSingleObject = simWaitForSingleObject;
     api_.WaitForMultipleObjects = simWaitForMultipleObjects;
+    // Main window timers: real, a test that needs to see them replaces them.
+    api_.SetTimer = ::SetTimer;
+    api_.KillTimer = ::KillTimer;
     installed = this;
     installWin32Api(&api_);
 }
