@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "app/settings.h"
 #include "i18n/phrase_file.h"
 #include "i18n/translate.h"
 
@@ -15,8 +16,6 @@ std::string translationTemplate;
 
 namespace {
 
-constexpr wchar_t kSettingsKey[] = L"Software\\Zorvane";
-constexpr wchar_t kLanguageValue[] = L"Language";
 constexpr DWORD kLanguageValueBytes = 126;
 // A phrase file is a few kilobytes; anything this big is not one.
 constexpr ULONGLONG kMaxPhraseFileBytes = 512 * 1024;
@@ -99,20 +98,6 @@ std::wstring programFolder() {
     return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash);
 }
 
-std::wstring readLanguageSetting() {
-    wchar_t value[kLanguageValueBytes / sizeof(wchar_t)] = {};
-    DWORD size = kLanguageValueBytes;
-    if (RegGetValueW(HKEY_CURRENT_USER, kSettingsKey, kLanguageValue, RRF_RT_REG_SZ, nullptr, value, &size) !=
-        ERROR_SUCCESS)
-        return {};
-    return value;
-}
-
-void writeLanguageSetting(const std::wstring& code) {
-    RegSetKeyValueW(HKEY_CURRENT_USER, kSettingsKey, kLanguageValue, REG_SZ, code.c_str(),
-                    static_cast<DWORD>((code.size() + 1) * sizeof(wchar_t)));
-}
-
 std::vector<std::wstring> preferredUiLanguages() {
     ULONG count = 0, size = 0;
     if (!GetUserPreferredUILanguages(MUI_LANGUAGE_NAME, &count, nullptr, &size) || size == 0) return {};
@@ -182,7 +167,8 @@ void loadLanguages() {
     const std::wstring program = programFolder();
     if (!program.empty()) loadPhraseFolder(program + L"\\lang");
     loadPhraseFolder(userLanguageFolder());
-    languageSetting = readLanguageSetting();
+    languageSetting.clear();
+    readSettingString(kLanguage, kLanguageValueBytes, languageSetting);
     applyLanguage();
 }
 
@@ -220,7 +206,7 @@ void applyLanguage() {
 
 void setLanguage(const std::wstring& code) {
     languageSetting = code;
-    writeLanguageSetting(code);
+    writeSettingString(kLanguage, code);
     applyLanguage();
 }
 
