@@ -5,6 +5,8 @@
 # check exactly the data the program carries.
 file(GLOB zv_lang_files CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.txt)
 list(SORT zv_lang_files)
+# Editing a phrase file configures again, which rebuilds the data.
+set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${zv_lang_files})
 set(zv_langs "")
 foreach(path ${zv_lang_files})
   get_filename_component(block ${path} NAME_WLE)
