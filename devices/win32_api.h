@@ -43,6 +43,17 @@ struct Win32Api {
     // Main window timers.
     decltype(&::SetTimer) SetTimer;
     decltype(&::KillTimer) KillTimer;
+
+    // Device properties, device-info enumeration and node status.
+    decltype(&::SetupDiCreateDeviceInfoList) SetupDiCreateDeviceInfoList;
+    decltype(&::SetupDiOpenDeviceInterfaceW) SetupDiOpenDeviceInterfaceW;
+    decltype(&::SetupDiEnumDeviceInfo) SetupDiEnumDeviceInfo;
+    decltype(&::SetupDiGetDevicePropertyW) SetupDiGetDevicePropertyW;
+    decltype(&::SetupDiGetDeviceRegistryPropertyW) SetupDiGetDeviceRegistryPropertyW;
+    decltype(&::CM_Get_DevNode_Status) CM_Get_DevNode_Status;
+    // hid.dll value capabilities and usage values.
+    decltype(&::HidP_GetValueCaps) HidP_GetValueCaps;
+    decltype(&::HidP_GetUsageValue) HidP_GetUsageValue;
 };
 
 // The table of the real platform functions.

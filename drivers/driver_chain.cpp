@@ -61,7 +61,7 @@ constexpr ChainStep kDriverChain[] = {
     // {44, 0, driver<&ScanContext::scanHyperXTable>},           // HyperX model table: 03F0 0951
     // {45, 0, driver<&ScanContext::scanLogitechG435>},          // Logitech G435: 046D:0ADF
     // {46, 0, driver<&ScanContext::scanAstroHeadsets>},         // ASTRO A50: 046D 9886
-    // {47, 0, driver<&ScanContext::scanLogitechHidpp>},         // Logitech HID++, every unclaimed 046D
+    {47, 0, driver<&ScanContext::scanLogitechHidpp>},           // Logitech HID++, every unclaimed 046D
     // {48, 0, driver<&ScanContext::scanRazerPeripherals>},      // Razer, every unclaimed 1532
     // {49, 0, driver<&ScanContext::scanSteelSeriesNovaElite>},  // SteelSeries Arctis Nova Elite: 1038:2244
     // {50, 0, driver<&ScanContext::scanSteelSeriesTable>},      // SteelSeries model table: 1038
@@ -86,7 +86,7 @@ constexpr ChainStep kDriverChain[] = {
     // {69, 0, driver<&ScanContext::scanMaonoPd200w>},           // MAONO PD200W: 352F:040E
     // {70, 0, driver<&ScanContext::scanHeadsetControl>},        // HeadsetControl program, every unclaimed pair
     // {71, 0, driver<&ScanContext::scanBluetoothBattery>},      // Bluetooth battery property
-    // {72, 0, driver<&ScanContext::scanGenericHidBattery>},     // standard battery usages, every unclaimed collection
+    {72, 0, driver<&ScanContext::scanGenericHidBattery>},        // standard battery usages, every unclaimed collection
     // {73, 0, driver<&ScanContext::scanXboxControllers>},       // Windows.Gaming.Input, XInput: 045E 3537
 };
 
