@@ -39,6 +39,7 @@ ZV_FORWARD(Sleep)
 ZV_FORWARD(GetTickCount64)
 ZV_FORWARD(WaitForSingleObject)
 ZV_FORWARD(WaitForMultipleObjects)
+ZV_FORWARD(Shell_NotifyIconW)
 #undef ZV_FORWARD
 
 #define ZV_REAL(name) forward_##name(&::name)
@@ -70,6 +71,7 @@ constinit const Win32Api realApi = {
     ZV_REAL(GetTickCount64),
     ZV_REAL(WaitForSingleObject),
     ZV_REAL(WaitForMultipleObjects),
+    ZV_REAL(Shell_NotifyIconW),
 };
 #undef ZV_REAL
 

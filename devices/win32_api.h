@@ -39,6 +39,9 @@ struct Win32Api {
     decltype(&::GetTickCount64) GetTickCount64;
     decltype(&::WaitForSingleObject) WaitForSingleObject;
     decltype(&::WaitForMultipleObjects) WaitForMultipleObjects;
+
+    // Tray icons: the notification area, so tests record what the shell is told.
+    decltype(&::Shell_NotifyIconW) Shell_NotifyIconW;
 };
 
 // The table of the real platform functions.

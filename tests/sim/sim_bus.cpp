@@ -1,4 +1,5 @@
 #include "tests/sim/sim_bus.h"
+#include "tests/sim/sim_shell.h"
 
 #include <gtest/gtest.h>
 
@@ -609,6 +610,7 @@ SimBus::SimBus() {
     api_.GetTickCount64 = simGetTickCount64;
     api_.WaitForSingleObject = simWaitForSingleObject;
     api_.WaitForMultipleObjects = simWaitForMultipleObjects;
+    api_.Shell_NotifyIconW = simShellNotifyIcon;
     installed = this;
     installWin32Api(&api_);
 }
