@@ -2,16 +2,13 @@
 // The pixels of a tray icon: a number fitted into the top of the icon over a
 // level bar in its bottom rows. Pixels are straight (not premultiplied) ARGB,
 // 0xAARRGGBB, top row first.
+#include "ui/brand.h"
+
 #include <windows.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
-
-// TEMP until the brand colours land.
-struct Rgb {
-    uint8_t r, g, b;
-};
 
 struct TrayIconLayout {
     int barH;   // rows of the level bar at the bottom
