@@ -39,6 +39,8 @@ ZV_FORWARD(Sleep)
 ZV_FORWARD(GetTickCount64)
 ZV_FORWARD(WaitForSingleObject)
 ZV_FORWARD(WaitForMultipleObjects)
+ZV_FORWARD(SetTimer)
+ZV_FORWARD(KillTimer)
 ZV_FORWARD(Shell_NotifyIconW)
 #undef ZV_FORWARD
 
@@ -71,6 +73,10 @@ constinit const Win32Api realApi = {
     ZV_REAL(GetTickCount64),
     ZV_REAL(WaitForSingleObject),
     ZV_REAL(WaitForMultipleObjects),
+    // Main window timers.
+    ZV_REAL(SetTimer),
+    ZV_REAL(KillTimer),
+    // Tray icons.
     ZV_REAL(Shell_NotifyIconW),
 };
 #undef ZV_REAL

@@ -40,6 +40,10 @@ struct Win32Api {
     decltype(&::WaitForSingleObject) WaitForSingleObject;
     decltype(&::WaitForMultipleObjects) WaitForMultipleObjects;
 
+    // Main window timers.
+    decltype(&::SetTimer) SetTimer;
+    decltype(&::KillTimer) KillTimer;
+
     // Tray icons: the notification area, so tests record what the shell is told.
     decltype(&::Shell_NotifyIconW) Shell_NotifyIconW;
 };

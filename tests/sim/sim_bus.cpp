@@ -610,6 +610,10 @@ SimBus::SimBus() {
     api_.GetTickCount64 = simGetTickCount64;
     api_.WaitForSingleObject = simWaitForSingleObject;
     api_.WaitForMultipleObjects = simWaitForMultipleObjects;
+    // Main window timers: real, a test that needs to see them replaces them.
+    api_.SetTimer = ::SetTimer;
+    api_.KillTimer = ::KillTimer;
+    // Tray icons: a notification area that accepts everything, or the test's SimShell.
     api_.Shell_NotifyIconW = simShellNotifyIcon;
     installed = this;
     installWin32Api(&api_);
