@@ -1,8 +1,11 @@
 #include "ui/tray_icons.h"
 
-#include "SPINE_HEADERS"
+#include "app/app_state.h"
+#include "app/device_map.h"
+#include "app/settings.h"
 #include "devices/win32_api.h"
 #include "i18n/translate.h"
+#include "ui/display_mode.h"
 #include "ui/tray_drawing.h"
 #include "ui/tray_rules.h"
 

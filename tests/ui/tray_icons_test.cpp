@@ -92,7 +92,7 @@ TEST_F(TrayIcons, FirstUpdateAddsThenModifiesWithTheFullRecord) {
 TEST_F(TrayIcons, LongTextsAreCutToTheirFields) {
     DeviceEntry& e = device(L"demo:long", std::wstring(300, L'n'), 10);
     e.updateTrayIcon();
-    const ShellCall& add = shell.sent(NIM_ADD).at(0);
+    const ShellCall add = shell.sent(NIM_ADD).at(0);
     EXPECT_EQ(add.data.uFlags, kFlags | NIF_INFO);
     EXPECT_EQ(std::wcslen(add.data.szTip), 127u);
     EXPECT_EQ(std::wcslen(add.data.szInfo), 255u);
@@ -114,7 +114,7 @@ TEST_F(TrayIcons, LowBatteryBalloonSequence) {
     for (auto& s : steps) {
         const size_t from = mark();
         report(e, s.percent, s.charging);
-        const ShellCall& sent = since(from).at(0);
+        const ShellCall sent = since(from).at(0);
         SCOPED_TRACE(s.percent);
         EXPECT_EQ(sent.data.uFlags, s.balloon ? kFlags | NIF_INFO : kFlags);
         if (s.balloon) {
@@ -240,7 +240,7 @@ TEST_F(TrayIcons, HiddenOrDisconnectedDevicesLoseTheirIcon) {
 TEST_F(TrayIcons, PlaceholderWhileNoDeviceIconAndNoWidget) {
     updatePlaceholderIcon();
     ASSERT_TRUE(placeholderShown);
-    const ShellCall& add = shell.sentFor(TRAY_ID_PLACEHOLDER).at(0);
+    const ShellCall add = shell.sentFor(TRAY_ID_PLACEHOLDER).at(0);
     EXPECT_EQ(add.message, DWORD{NIM_ADD});
     EXPECT_STREQ(add.data.szTip, L"Zorvane\nNo devices with battery info found");
     EXPECT_EQ(add.data.hIcon, placeholderIcon);
