@@ -2,8 +2,11 @@
 // area that records every record the shell is sent.
 #include "app/app_state.h"
 #include "app/device_map.h"
+#include "app/main_window.h"
+#include "app/poll_results.h"
 #include "app/settings.h"
 #include "i18n/translate.h"
+#include "tests/sim/scratch.h"
 #include "tests/sim/sim_shell.h"
 #include "ui/display_mode.h"
 #include "ui/tray_icons.h"
@@ -295,6 +298,61 @@ TEST_F(TrayIcons, RebuildRedrawsEveryIconForTheNewTheme) {
     EXPECT_TRUE(placeholderShown);
     EXPECT_NE(placeholderIcon, oldPlaceholder);
     EXPECT_EQ(shell.calls.back().data.hIcon, placeholderIcon);
+}
+
+// The main window's moments reach the icons: a merge, the sweep, Explorer
+// coming back, a theme change and the end of the program.
+TEST_F(TrayIcons, MainWindowKeepsTheIconsInStep) {
+    ScratchRegistry registry;
+    updatePlaceholderIcon();
+    auto poll = [](std::initializer_list<std::pair<const wchar_t*, int>> devices) {
+        auto readings = std::make_unique<ReadingVector>();
+        for (auto [key, percent] : devices) {
+            DeviceReading& r = readings->emplace_back();
+            r.key = key;
+            r.name = key;
+            r.percent = percent;
+        }
+        mergePollResults(std::move(readings));
+    };
+    poll({{L"demo:a", 50}, {L"demo:b", 60}});
+    const UINT a = trayIconIdForKey(L"demo:a"), b = trayIconIdForKey(L"demo:b");
+    EXPECT_TRUE(shell.shows(a) && shell.shows(b));
+    EXPECT_FALSE(shell.shows(TRAY_ID_PLACEHOLDER));
+
+    poll({{L"demo:a", 49}});  // b has no grace period
+    EXPECT_FALSE(shell.shows(b));
+    EXPECT_TRUE(shell.shows(a));
+
+    // Explorer restarted with an empty notification area.
+    WM_TASKBAR_CREATED = RegisterWindowMessageW(L"TaskbarCreated");
+    shell.icons.clear();
+    size_t from = mark();
+    mainWindowProc(window, WM_TASKBAR_CREATED, 0, 0);
+    EXPECT_EQ(since(from).at(0).message, DWORD{NIM_ADD});
+    EXPECT_TRUE(shell.shows(a));
+
+    // The taskbar turned light: the icon is drawn again.
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kPersonalizeKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    const DWORD one = 1;
+    RegSetValueExW(key, kSystemUsesLightTheme, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), sizeof one);
+    RegCloseKey(key);
+    const HICON dark = deviceMap.at(L"demo:a").icon;
+    mainWindowProc(window, WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(L"ImmersiveColorSet"));
+    EXPECT_TRUE(lightTheme);
+    EXPECT_NE(deviceMap.at(L"demo:a").icon, dark);
+    EXPECT_EQ(shell.calls.back().data.hIcon, deviceMap.at(L"demo:a").icon);
+
+    poll({});  // the last device goes: the placeholder comes back
+    EXPECT_TRUE(shell.shows(TRAY_ID_PLACEHOLDER));
+    poll({{L"demo:a", 40}});
+    mainWindowProc(window, WM_DESTROY, 0, 0);
+    MSG quit;
+    PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+    EXPECT_TRUE(shell.icons.empty());
+    EXPECT_EQ(deviceMap.at(L"demo:a").icon, nullptr);
 }
 
 }  // namespace
