@@ -8,7 +8,7 @@
 namespace {
 
 constexpr int kMinFontHeight = 6;
-constexpr int kTextLeft = 2;         // where the text is drawn on the fitting surface
+constexpr int kTextLeft = 2;  // where the text is drawn on the fitting surface
 constexpr uint32_t kFullAlpha = 255;
 constexpr uint32_t kDimmedAlpha = 140;
 constexpr uint32_t kEmptyBarCoverage = 70;

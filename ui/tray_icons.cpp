@@ -44,7 +44,9 @@ BOOL addTrayIcon(NOTIFYICONDATAW& data) {
     return added;
 }
 
-Rgb placeholderColour() { return lightTheme ? Rgb{0, 0, 0} : Rgb{255, 255, 255}; }
+Rgb placeholderColour() {
+    return lightTheme ? Rgb{0, 0, 0} : Rgb{255, 255, 255};
+}
 
 }  // namespace
 
@@ -98,8 +100,9 @@ void DeviceEntry::updateTrayIcon() {
     std::wstring key = makeIconKey(value, reading.charging, live, lightTheme, brand, size);
     if (key != iconKey || !icon) {
         if (icon) DestroyIcon(icon);
-        icon = drawTrayIcon(size, lightTheme, iconText(value), value, pickTextColour(value, reading.charging, lightTheme),
-                            pickBarColour(value, reading.charging, brand, lightTheme), !live);
+        icon =
+            drawTrayIcon(size, lightTheme, iconText(value), value, pickTextColour(value, reading.charging, lightTheme),
+                         pickBarColour(value, reading.charging, brand, lightTheme), !live);
         iconKey = std::move(key);
     }
 
@@ -139,8 +142,7 @@ void updatePlaceholderIcon() {
         placeholderSize = size;
     }
     const std::wstring tip = L"Zorvane\n" + translate(L"No devices with battery info found");
-    if (setTrayIcon(placeholderShown, TRAY_ID_PLACEHOLDER, placeholderIcon, tip, nullptr, L""))
-        placeholderShown = true;
+    if (setTrayIcon(placeholderShown, TRAY_ID_PLACEHOLDER, placeholderIcon, tip, nullptr, L"")) placeholderShown = true;
 }
 
 void rebuildTrayIcons() {

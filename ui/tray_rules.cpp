@@ -39,7 +39,9 @@ Rgb pickTextColour(int value, bool charging, bool light) {
     return light ? Rgb{0, 0, 0} : Rgb{255, 255, 255};
 }
 
-std::wstring iconText(int value) { return value < 0 ? L"?" : std::to_wstring(value); }
+std::wstring iconText(int value) {
+    return value < 0 ? L"?" : std::to_wstring(value);
+}
 
 bool lowBatteryBalloonDue(bool& lowBatteryNotified, int livePercent, int value, bool charging) {
     if (charging) {

@@ -11,7 +11,9 @@ BOOL WINAPI simShellNotifyIcon(DWORD message, PNOTIFYICONDATAW data) {
     return installedShell ? installedShell->handle(message, *data) : TRUE;
 }
 
-SimShell* SimShell::current() { return installedShell; }
+SimShell* SimShell::current() {
+    return installedShell;
+}
 
 SimShell::SimShell() : previous_(&win32()) {
     api_ = *previous_;
@@ -30,11 +32,18 @@ BOOL SimShell::handle(DWORD message, const NOTIFYICONDATAW& data) {
     BOOL result = FALSE;
     if (running) {
         switch (message) {
-        case NIM_ADD: result = !failAdds && icons.insert(icon).second; break;
-        case NIM_MODIFY:
-        case NIM_SETVERSION: result = icons.count(icon) != 0; break;
-        case NIM_DELETE: result = icons.erase(icon) != 0; break;
-        default: break;
+            case NIM_ADD:
+                result = !failAdds && icons.insert(icon).second;
+                break;
+            case NIM_MODIFY:
+            case NIM_SETVERSION:
+                result = icons.count(icon) != 0;
+                break;
+            case NIM_DELETE:
+                result = icons.erase(icon) != 0;
+                break;
+            default:
+                break;
         }
     }
     calls.push_back({message, data, result});

@@ -1,8 +1,8 @@
 // Tray icon pixels, read back from the real icons GDI made. The text's ink
 // depends on the font Wine substitutes, so exact checks stay on the bar, the
 // alpha rules and the mask; the text is checked for place and colour only.
-#include "ui/gdi_objects.h"
 #include "ui/tray_drawing.h"
+#include "ui/gdi_objects.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +15,8 @@ namespace {
 
 struct IconPixels {
     int size = 0;
-    std::vector<uint32_t> argb;   // top row first
-    std::vector<uint8_t> mask;    // 1 bit a pixel, as 32-bit DIB rows
+    std::vector<uint32_t> argb;  // top row first
+    std::vector<uint8_t> mask;   // 1 bit a pixel, as 32-bit DIB rows
     uint32_t at(int x, int y) const { return argb[y * size + x]; }
 };
 
@@ -35,8 +35,8 @@ std::vector<uint8_t> readBits(HBITMAP bitmap, int size, int bitCount) {
         RGBQUAD colours[2];
     } withPalette{bi.bmiHeader, {}};
     HDC screen = GetDC(nullptr);
-    const int rows = GetDIBits(screen, bitmap, 0, size, bits.data(), reinterpret_cast<BITMAPINFO*>(&withPalette),
-                               DIB_RGB_COLORS);
+    const int rows =
+        GetDIBits(screen, bitmap, 0, size, bits.data(), reinterpret_cast<BITMAPINFO*>(&withPalette), DIB_RGB_COLORS);
     ReleaseDC(nullptr, screen);
     EXPECT_EQ(rows, size);
     return bits;
@@ -84,15 +84,17 @@ TEST(TrayDrawing, LayoutAndBarFill) {
 
     struct {
         int value, size, fill;
-    } cases[] = {{-1, 16, 0}, {0, 16, 0},   {1, 16, 1},   {3, 16, 1},   {50, 16, 8},
+    } cases[] = {{-1, 16, 0},  {0, 16, 0},   {1, 16, 1},    {3, 16, 1},   {50, 16, 8},
                  {96, 16, 15}, {97, 16, 16}, {100, 16, 16}, {50, 24, 12}, {1, 24, 1}};
-    for (auto c : cases) EXPECT_EQ(trayBarFill(c.value, c.size), c.fill) << c.value << "% at " << c.size;
+    for (auto c : cases)
+        EXPECT_EQ(trayBarFill(c.value, c.size), c.fill) << c.value << "% at " << c.size;
 }
 
 // The bar and the empty row above it, for every pixel of both bar parts.
 void expectBar(const IconPixels& p, int fill, uint32_t filled, uint32_t empty) {
     const auto [barH, textH] = trayIconLayout(p.size);
-    for (int x = 0; x < p.size; ++x) EXPECT_EQ(p.at(x, textH), 0u) << "gap row, x " << x;
+    for (int x = 0; x < p.size; ++x)
+        EXPECT_EQ(p.at(x, textH), 0u) << "gap row, x " << x;
     for (int y = p.size - barH; y < p.size; ++y)
         for (int x = 0; x < p.size; ++x)
             ASSERT_EQ(hex32(p.at(x, y)), hex32(x < fill ? filled : empty)) << "x " << x << " y " << y;
@@ -115,13 +117,14 @@ TEST(TrayDrawing, BarColoursAndStraightAlphaAtTwoDpis) {
     for (int size : kSizes)
         for (auto& c : cases) {
             SCOPED_TRACE(std::string(c.what) + " at " + std::to_string(size));
-            UniqueIcon icon(drawTrayIcon(size, c.light, std::to_wstring(c.value), c.value, {255, 255, 255}, c.bar,
-                                         c.dimmed));
+            UniqueIcon icon(
+                drawTrayIcon(size, c.light, std::to_wstring(c.value), c.value, {255, 255, 255}, c.bar, c.dimmed));
             ASSERT_TRUE(icon);
             IconPixels p = readIcon(icon.get());
             ASSERT_EQ(p.size, size);
             expectBar(p, trayBarFill(c.value, size), c.filled, c.empty);
-            for (uint8_t b : p.mask) ASSERT_EQ(b, 0) << "mask";
+            for (uint8_t b : p.mask)
+                ASSERT_EQ(b, 0) << "mask";
         }
 }
 
@@ -165,8 +168,8 @@ TEST(TrayDrawing, ComposeSkipsInkOutsideTheIconAndLetsTheBarWin) {
     ink.coverage.assign(400, 128);
     auto pixels = composeTrayIconPixels(16, ink, 50, {255, 255, 255}, {30, 190, 90}, false, false);
     ASSERT_EQ(pixels.size(), 256u);
-    EXPECT_EQ(pixels[0], 0x80FFFFFFu);          // coverage 128 at full opacity
-    EXPECT_EQ(pixels[15 * 16], 0xFF1EBE5Au);    // bar rows overwrite the ink
+    EXPECT_EQ(pixels[0], 0x80FFFFFFu);        // coverage 128 at full opacity
+    EXPECT_EQ(pixels[15 * 16], 0xFF1EBE5Au);  // bar rows overwrite the ink
     EXPECT_EQ(pixels[15 * 16 + 15], 0x46FFFFFFu);
 }
 

@@ -1,5 +1,6 @@
 // Device tray icons and the placeholder, against a simulated notification
 // area that records every record the shell is sent.
+#include "ui/tray_icons.h"
 #include "app/app_state.h"
 #include "app/device_map.h"
 #include "app/main_window.h"
@@ -9,7 +10,6 @@
 #include "tests/sim/scratch.h"
 #include "tests/sim/sim_shell.h"
 #include "ui/display_mode.h"
-#include "ui/tray_icons.h"
 
 #include <gtest/gtest.h>
 
@@ -112,8 +112,8 @@ TEST_F(TrayIcons, LowBatteryBalloonSequence) {
         int percent;
         bool charging;
         bool balloon;
-    } steps[] = {{20, false, false}, {15, false, true},  {14, false, false}, {26, false, false}, {12, false, true},
-                 {10, true, false},  {10, false, true}, {16, false, false}};
+    } steps[] = {{20, false, false}, {15, false, true}, {14, false, false}, {26, false, false},
+                 {12, false, true},  {10, true, false}, {10, false, true},  {16, false, false}};
     for (auto& s : steps) {
         const size_t from = mark();
         report(e, s.percent, s.charging);
@@ -149,8 +149,8 @@ TEST_F(TrayIcons, TooltipOnlyChangeModifiesWithoutRedrawing) {
     const HICON drawn = e.icon;
     const std::wstring key = e.iconKey;
 
-    for (auto change : {+[](DeviceEntry& d) { d.reading.status = L"Medium"; },
-                        +[](DeviceEntry& d) { d.reading.detail = L"dock"; }}) {
+    for (auto change :
+         {+[](DeviceEntry& d) { d.reading.status = L"Medium"; }, +[](DeviceEntry& d) { d.reading.detail = L"dock"; }}) {
         change(e);
         const size_t from = mark();
         e.updateTrayIcon();

@@ -1,14 +1,14 @@
 // What a tray icon shows, decided from a device's state.
-#include "i18n/translate.h"
 #include "ui/tray_rules.h"
+#include "i18n/translate.h"
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace {}  // namespace
 
-}  // namespace
-
-void PrintTo(const Rgb& c, std::ostream* os) { *os << int{c.r} << "," << int{c.g} << "," << int{c.b}; }
+void PrintTo(const Rgb& c, std::ostream* os) {
+    *os << int{c.r} << "," << int{c.g} << "," << int{c.b};
+}
 
 namespace {
 
@@ -29,16 +29,15 @@ TEST(TrayRules, BarColourFirstMatchWins) {
         bool light;
         Rgb rgb;
     } cases[] = {
-        {5, true, BrandId::Razer, false, {0, 170, 255}},   // charging beats low
+        {5, true, BrandId::Razer, false, {0, 170, 255}},    // charging beats low
         {15, false, BrandId::Razer, false, {232, 32, 48}},  // low beats brand
         {-1, false, BrandId::None, false, {232, 32, 48}},   // no level counts as low
-        {16, false, BrandId::None, false, {255, 150, 0}},
-        {30, false, BrandId::Logitech, false, {255, 150, 0}},
-        {31, false, BrandId::None, true, {30, 190, 90}},
-        {31, false, BrandId::Razer, false, {68, 214, 44}},
+        {16, false, BrandId::None, false, {255, 150, 0}},  {30, false, BrandId::Logitech, false, {255, 150, 0}},
+        {31, false, BrandId::None, true, {30, 190, 90}},   {31, false, BrandId::Razer, false, {68, 214, 44}},
         {31, false, BrandId::Razer, true, {22, 140, 20}},
     };
-    for (auto& c : cases) EXPECT_EQ(pickBarColour(c.value, c.charging, c.brand, c.light), c.rgb) << c.value;
+    for (auto& c : cases)
+        EXPECT_EQ(pickBarColour(c.value, c.charging, c.brand, c.light), c.rgb) << c.value;
 }
 
 TEST(TrayRules, TextColourAndText) {
@@ -58,8 +57,8 @@ TEST(TrayRules, LowBatteryBalloonOncePerDischarge) {
         bool charging;
         bool balloon;
     } steps[] = {
-        {20, false, false}, {15, false, true}, {14, false, false}, {26, false, false},  // re-armed
-        {12, false, true},  {10, true, false},                                          // charging re-arms
+        {20, false, false}, {15, false, true},  {14, false, false}, {26, false, false},  // re-armed
+        {12, false, true},  {10, true, false},                                           // charging re-arms
         {10, false, true},  {16, false, false}, {25, false, false}, {15, false, false},  // 25 does not re-arm
         {0, false, false},
     };
