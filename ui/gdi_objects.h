@@ -5,25 +5,26 @@
 
 #include <utility>
 
-// A pen, brush, font or bitmap, deleted with DeleteObject.
-template <typename T>
-class GdiObject {
+// One drawing handle, released by Free when replaced or destroyed.
+template <typename T, typename Free>
+class OwnedDrawingHandle {
 public:
-    GdiObject() = default;
-    explicit GdiObject(T h) : h_(h) {}
-    GdiObject(const GdiObject&) = delete;
-    GdiObject& operator=(const GdiObject&) = delete;
-    GdiObject(GdiObject&& o) noexcept : h_(std::exchange(o.h_, nullptr)) {}
-    GdiObject& operator=(GdiObject&& o) noexcept {
+    OwnedDrawingHandle() = default;
+    explicit OwnedDrawingHandle(T h) : h_(h) {}
+    OwnedDrawingHandle(const OwnedDrawingHandle&) = delete;
+    OwnedDrawingHandle& operator=(const OwnedDrawingHandle&) = delete;
+    OwnedDrawingHandle(OwnedDrawingHandle&& o) noexcept : h_(std::exchange(o.h_, nullptr)) {}
+    OwnedDrawingHandle& operator=(OwnedDrawingHandle&& o) noexcept {
         if (this != &o) reset(std::exchange(o.h_, nullptr));
         return *this;
     }
-    ~GdiObject() { reset(); }
+    ~OwnedDrawingHandle() { reset(); }
 
     T get() const { return h_; }
+    T release() { return std::exchange(h_, nullptr); }
     explicit operator bool() const { return h_ != nullptr; }
     void reset(T h = nullptr) {
-        if (h_) DeleteObject(h_);
+        if (h_) Free{}(h_);
         h_ = h;
     }
 
@@ -31,8 +32,17 @@ private:
     T h_ = nullptr;
 };
 
-using UniqueFont = GdiObject<HFONT>;
-using UniqueBitmap = GdiObject<HBITMAP>;
+struct DeleteGdiObject {
+    void operator()(HGDIOBJ h) const { DeleteObject(h); }
+};
+struct DestroyIconHandle {
+    void operator()(HICON h) const { DestroyIcon(h); }
+};
+
+using UniqueFont = OwnedDrawingHandle<HFONT, DeleteGdiObject>;
+using UniqueBitmap = OwnedDrawingHandle<HBITMAP, DeleteGdiObject>;
+// An icon made at run time.
+using UniqueIcon = OwnedDrawingHandle<HICON, DestroyIconHandle>;
 
 // A memory DC compatible with the screen; puts back what was selected into it
 // before it is deleted, so the selected objects can be freed afterwards.
@@ -60,30 +70,4 @@ private:
     HDC dc_;
     HGDIOBJ bitmap_ = nullptr;
     HGDIOBJ font_ = nullptr;
-};
-
-// An icon made at run time, destroyed with DestroyIcon.
-class UniqueIcon {
-public:
-    UniqueIcon() = default;
-    explicit UniqueIcon(HICON h) : h_(h) {}
-    UniqueIcon(const UniqueIcon&) = delete;
-    UniqueIcon& operator=(const UniqueIcon&) = delete;
-    UniqueIcon(UniqueIcon&& o) noexcept : h_(std::exchange(o.h_, nullptr)) {}
-    UniqueIcon& operator=(UniqueIcon&& o) noexcept {
-        if (this != &o) reset(std::exchange(o.h_, nullptr));
-        return *this;
-    }
-    ~UniqueIcon() { reset(); }
-
-    HICON get() const { return h_; }
-    HICON release() { return std::exchange(h_, nullptr); }
-    explicit operator bool() const { return h_ != nullptr; }
-    void reset(HICON h = nullptr) {
-        if (h_) DestroyIcon(h_);
-        h_ = h;
-    }
-
-private:
-    HICON h_ = nullptr;
 };

@@ -72,9 +72,11 @@ int trayBarFill(int value, int size) {
 InkMask fitTrayText(const std::wstring& text, int size) {
     const int textH = trayIconLayout(size).textH;
     const int width = 3 * size, height = 2 * size;
-    MemoryDc dc;
     void* bits = nullptr;
     UniqueBitmap surface = createTopDownDib(width, height, &bits);
+    UniqueFont font;
+    // Declared last so it lets go of the font and the surface before they go.
+    MemoryDc dc;
     if (!dc || !surface) return {};
     dc.select(surface.get());
     SetBkMode(dc.get(), TRANSPARENT);
@@ -83,7 +85,6 @@ InkMask fitTrayText(const std::wstring& text, int size) {
     SetTextCharacterExtra(dc.get(), text.size() > 2 ? -1 : 0);
 
     InkMask ink;
-    UniqueFont font;
     for (int n = 2 * textH; n >= kMinFontHeight; --n) {
         UniqueFont next(CreateFontW(-n, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
                                     CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY, DEFAULT_PITCH, L"Segoe UI"));

@@ -175,6 +175,25 @@ TEST_F(TrayIcons, TooltipOnlyChangeModifiesWithoutRedrawing) {
     EXPECT_STREQ(shell.calls.back().data.szTip, L"Cloud\n60% (last known), asleep");
 }
 
+TEST_F(TrayIcons, BrandColoursAndAnotherScaleRedraw) {
+    DeviceEntry& e = device(L"razer:0099", L"Viper", 40);
+    e.updateTrayIcon();
+    EXPECT_EQ(e.iconKey.substr(0, 5), L"40ka0");
+    appSettings.brandColors = true;
+    const HICON plain = e.icon;
+    e.updateTrayIcon();
+    EXPECT_EQ(e.iconKey.substr(0, 5), L"40ka1");
+    EXPECT_NE(e.icon, plain);
+
+    // Drawn before the display scaling changed: same look, other size.
+    const std::wstring size = e.iconKey.substr(e.iconKey.find(L's'));
+    e.iconKey.replace(e.iconKey.find(L's'), std::wstring::npos, L"s99");
+    const HICON scaled = e.icon;
+    e.updateTrayIcon();
+    EXPECT_NE(e.icon, scaled);
+    EXPECT_EQ(e.iconKey, L"40ka1" + size);
+}
+
 TEST_F(TrayIcons, RefusedAddIsNotCountedAsShown) {
     shell.failAdds = true;
     updatePlaceholderIcon();
