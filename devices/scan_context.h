@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct VidPid {
@@ -37,5 +38,21 @@ public:
     // Desktop usages of the pair's collections.
     DeviceKind kindFromHidUsages(uint16_t vid, uint16_t pid) const;
 
-    // Drivers, in chain order; each skips claimed pairs.
+    // Drivers, one line each, in chain order with the chain step in a trailing
+    // comment (the chain itself: drivers/driver_chain.cpp); each skips claimed pairs.
+    void scanMoreMice();  // 40: the sub-chain of further mice
 };
+
+// The pairs the user excludes from every scan (the IgnoreDevices setting), in
+// stored order, duplicates kept; empty when the value is missing, not a plain
+// string or too long. Only the HID list is filtered by them: readings from
+// Bluetooth, XInput and the HeadsetControl program are not.
+std::vector<VidPid> readIgnoredDevices();
+
+// The pairs named in an IgnoreDevices text: hexadecimal "vid:pid" entries
+// (optional 0x, cut to 16 bits) separated by any mix of spaces, commas and
+// semicolons; text that does not parse is passed over one character at a time.
+// Reading stops at the first NUL.
+std::vector<VidPid> parseIgnoredDevices(std::wstring_view text);
+
+bool isIgnoredInterface(const std::vector<VidPid>& ignored, const HidInterfaceInfo& info);

@@ -2,8 +2,14 @@
 
 #include "devices/scan_context.h"
 
-std::vector<DeviceReading> scanAllDevices() {
+std::vector<DeviceReading> scanAllDevices() { return scanAllDevices(driverChain()); }
+
+std::vector<DeviceReading> scanAllDevices(std::span<const ChainStep> chain) {
     ScanContext ctx;
     ctx.interfaces = enumerateHidInterfaces();
+    const std::vector<VidPid> ignored = readIgnoredDevices();
+    if (!ignored.empty())
+        std::erase_if(ctx.interfaces, [&](const HidInterfaceInfo& info) { return isIgnoredInterface(ignored, info); });
+    runDriverChain(ctx, chain);
     return std::move(ctx.readings);
 }

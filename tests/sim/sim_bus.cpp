@@ -68,6 +68,7 @@ void controlCost(SimCollection& c, uint64_t extra = 0) {
 // Device information sets are opaque tokens.
 HDEVINFO WINAPI simGetClassDevs(const GUID*, PCWSTR, HWND, DWORD) {
     bus().deviceInfoSets_++;
+    bus().stats.enumerations++;
     return reinterpret_cast<HDEVINFO>(&bus().deviceInfoSets_);
 }
 
@@ -89,8 +90,11 @@ std::vector<SimCollection*> presentCollections() {
 
 BOOL WINAPI simEnumDeviceInterfaces(HDEVINFO, PSP_DEVINFO_DATA, const GUID* guid, DWORD index,
                                     PSP_DEVICE_INTERFACE_DATA data) {
+    // The bus holds HID collections only: every other interface class is empty.
+    GUID hidGuid;
+    realWin32Api().HidD_GetHidGuid(&hidGuid);
     auto present = presentCollections();
-    if (index >= present.size()) {
+    if (!guid || !IsEqualGUID(*guid, hidGuid) || index >= present.size()) {
         SetLastError(ERROR_NO_MORE_ITEMS);
         return FALSE;
     }

@@ -107,6 +107,7 @@ struct SimStats {
     int opens = 0;
     int closes = 0;
     int reports = 0;  // feature gets/sets, input gets, output sets and writes, completed reads
+    int enumerations = 0;  // device information sets asked for
 };
 
 class SimBus {
