@@ -8,9 +8,12 @@ std::wstring widgetMonitor = kWidgetMonitorAll;
 
 namespace {
 
+constexpr DWORD kTextOnly = RRF_RT_REG_SZ | RRF_NOEXPAND;
+
 // RegGetValueW copies the stored data into the buffer before it checks the
 // type, so after a failure the buffer may hold another type's bytes: callers
-// use the buffer only when this returns true.
+// use the buffer only when this returns true. Texts are REG_SZ only:
+// without RRF_NOEXPAND a REG_EXPAND_SZ would pass as its expansion.
 bool getValue(const wchar_t* key, const wchar_t* name, DWORD typeFlags, void* data, DWORD& size) {
     return RegGetValueW(HKEY_CURRENT_USER, key, name, typeFlags, nullptr, data, &size) == ERROR_SUCCESS;
 }
@@ -42,7 +45,7 @@ bool readSettingString(const wchar_t* name, DWORD bufferBytes, std::wstring& tex
     // One spare character beyond what is offered keeps the text terminated.
     std::vector<wchar_t> buffer(bufferBytes / sizeof(wchar_t) + 1, L'\0');
     DWORD size = bufferBytes;
-    if (!getValue(kSettingsKey, name, RRF_RT_REG_SZ, buffer.data(), size)) return false;
+    if (!getValue(kSettingsKey, name, kTextOnly, buffer.data(), size)) return false;
     text = buffer.data();
     return true;
 }
@@ -79,7 +82,7 @@ void writeMultiStringSetting(const wchar_t* name, const std::vector<std::wstring
 bool isAutostartEnabled() {
     wchar_t stored[kRunValueBytes / sizeof(wchar_t) + 1] = {};
     DWORD size = kRunValueBytes;
-    if (!getValue(kRunKey, kRunValue, RRF_RT_REG_SZ, stored, size)) return false;
+    if (!getValue(kRunKey, kRunValue, kTextOnly, stored, size)) return false;
     wchar_t path[MAX_PATH + 1] = {};
     GetModuleFileNameW(nullptr, path, MAX_PATH);
     const std::wstring quoted = L"\"" + std::wstring(path) + L"\"";

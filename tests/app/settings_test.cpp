@@ -115,6 +115,7 @@ TEST_F(SettingsTest, WidgetMonitorFallsBackToTheOlderFlag) {
         {"main", L"main", REG_SZ, 1, L"main"},
         {"too long for the buffer", tooLong.c_str(), REG_SZ, 0, L"main"},
         {"a multi-string", L"main", REG_MULTI_SZ, -1, L"all"},
+        {"an expandable string", L"main", REG_EXPAND_SZ, -1, L"all"},
     };
     for (const auto& c : cases) {
         RegDeleteKeyValueW(HKEY_CURRENT_USER, kSettingsKey, kWidgetMonitor);
@@ -176,6 +177,7 @@ TEST_F(SettingsTest, AutostartMatchesOnlyThisProgramQuoted) {
         {"quoted, other letter case", L"\"" + upper + L"\"", REG_SZ, true},
         {"without quotes", self, REG_SZ, false},
         {"another copy", L"\"" + other + L"\"", REG_SZ, false},
+        {"expandable string", L"\"" + self + L"\"", REG_EXPAND_SZ, false},
     };
     for (const auto& c : cases) {
         putText(kRunValue, c.stored, c.type, kRunKey);
