@@ -1,5 +1,7 @@
 #include "ui/theme.h"
 
+#include "app/settings.h"
+
 namespace {
 
 // Undocumented uxtheme exports, present from Windows 10 1809 on: 135 sets the
@@ -40,16 +42,9 @@ const UxTheme& uxTheme() {
 bool readSystemLightTheme() {
     DWORD value = 0;
     DWORD size = sizeof(value);
-    LSTATUS status = RegGetValueW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize",
-                                  L"SystemUsesLightTheme", RRF_RT_REG_DWORD, nullptr, &value, &size);
+    LSTATUS status = RegGetValueW(HKEY_CURRENT_USER, kPersonalizeKey, kSystemUsesLightTheme, RRF_RT_REG_DWORD, nullptr,
+                                  &value, &size);
     return status == ERROR_SUCCESS && value != 0;
-}
-
-std::optional<bool> changedLightTheme(const wchar_t* setting, bool current) {
-    if (!setting || lstrcmpW(setting, L"ImmersiveColorSet") != 0) return std::nullopt;
-    const bool light = readSystemLightTheme();
-    if (light == current) return std::nullopt;
-    return light;
 }
 
 void applyMenuTheme(bool light) {

@@ -2,14 +2,8 @@
 // Light or dark: the system theme and the popup menus and tooltip that follow it.
 #include <windows.h>
 
-#include <optional>
-
 // The taskbar's theme; a missing or unreadable value means dark.
 bool readSystemLightTheme();
-
-// For WM_SETTINGCHANGE: the new light flag when the setting named is the colour
-// set and the theme really changed from current, else nothing.
-std::optional<bool> changedLightTheme(const wchar_t* setting, bool current);
 
 // Switches the process's popup menus; skipped quietly where the system lacks it.
 void applyMenuTheme(bool light);

@@ -1,3 +1,4 @@
+#include "app/settings.h"
 #include "tests/sim/scratch.h"
 #include "ui/fonts.h"
 #include "ui/theme.h"
@@ -6,10 +7,8 @@
 
 namespace {
 
-const wchar_t kPersonalize[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize";
-
 void setThemeValue(DWORD type, const void* data, DWORD size) {
-    ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, kPersonalize, L"SystemUsesLightTheme", type, data, size),
+    ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, kPersonalizeKey, kSystemUsesLightTheme, type, data, size),
               ERROR_SUCCESS);
 }
 
@@ -26,17 +25,6 @@ TEST(Theme, ReadsTheSystemValue) {
     EXPECT_FALSE(readSystemLightTheme());
     setThemeValue(REG_SZ, L"1", 4);
     EXPECT_FALSE(readSystemLightTheme());  // not a DWORD: unreadable, so dark
-}
-
-TEST(Theme, OnlyARealChangeOfTheColourSetCounts) {
-    ScratchRegistry registry;
-    DWORD one = 1;
-    setThemeValue(REG_DWORD, &one, 4);
-
-    EXPECT_EQ(changedLightTheme(L"ImmersiveColorSet", true), std::nullopt);
-    EXPECT_EQ(changedLightTheme(L"ImmersiveColorSet", false), std::optional<bool>(true));
-    EXPECT_EQ(changedLightTheme(L"Environment", false), std::nullopt);
-    EXPECT_EQ(changedLightTheme(nullptr, false), std::nullopt);
 }
 
 // Wine has neither the menu ordinals nor a visible dark tooltip look; what
