@@ -74,53 +74,41 @@ TEST(TrayRules, LowBatteryBalloonOncePerDischarge) {
     EXPECT_FALSE(notified);
 }
 
-class TrayStatusText : public ::testing::Test {
-protected:
-    ~TrayStatusText() override { phraseTable.clear(); }
-    static DeviceReading live(int percent) {
+TEST(TrayRules, StatusTextInEnglishAndTranslated) {
+    struct {
+        int percent, lastKnown;
+        const wchar_t *status, *detail;
+        bool charging, asleep, connected;
+        std::wstring english, german;
+    } cases[] = {
+        {50, 50, L"", L"", true, false, false, L"off / not connected", L"aus"},
+        {55, 55, L"", L"L 50 / R 60", true, false, true, L"55% (L 50 / R 60), charging", L"55% (L 50 / R 60), lädt"},
+        {-1, 40, L"", L"L 50 / R 60", false, true, true, L"40% (last known), asleep", L"40 % (zuletzt), schläft"},
+        {-1, -1, L"", L"", false, false, true, L"unknown", L"unbekannt"},
+        {60, 60, L"Good", L"", false, false, true, L"Good", L"Gut"},
+        {0, 0, L"", L"", false, false, true, L"0%", L"0%"},
+    };
+    const PhraseTable german = {{L"off / not connected", L"aus"},
+                                {L"Good", L"Gut"},
+                                {L"{percent}% (last known)", L"{percent} % (zuletzt)"},
+                                {L"unknown", L"unbekannt"},
+                                {L"charging", L"lädt"},
+                                {L"asleep", L"schläft"}};
+    for (auto& c : cases) {
         DeviceReading r;
-        r.key = L"demo:1";
         r.name = L"Mouse";
-        r.percent = percent;
-        return r;
+        r.percent = c.percent;
+        r.status = c.status;
+        r.detail = c.detail;
+        r.charging = c.charging;
+        r.asleep = c.asleep;
+        r.connected = c.connected;
+        phraseTable.clear();
+        EXPECT_EQ(formatStatusText(r, c.lastKnown), c.english);
+        phraseTable = german;
+        EXPECT_EQ(formatStatusText(r, c.lastKnown), c.german);
     }
-};
-
-TEST_F(TrayStatusText, Forms) {
-    DeviceReading off = live(50);
-    off.connected = false;
-    off.charging = true;
-    EXPECT_EQ(formatStatusText(off, 50), L"off / not connected");
-
-    DeviceReading detailed = live(55);
-    detailed.detail = L"L 50 / R 60";
-    detailed.charging = true;
-    EXPECT_EQ(formatStatusText(detailed, 55), L"55% (L 50 / R 60), charging");
-
-    DeviceReading asleep = live(-1);
-    asleep.asleep = true;
-    asleep.detail = L"L 50 / R 60";
-    EXPECT_EQ(formatStatusText(asleep, 40), L"40% (last known), asleep");
-    EXPECT_EQ(formatStatusText(live(-1), -1), L"unknown");
-
-    DeviceReading word = live(60);
-    word.status = L"Good";
-    EXPECT_EQ(formatStatusText(word, 60), L"Good");
-    EXPECT_EQ(formatStatusText(live(0), 0), L"0%");
-}
-
-TEST_F(TrayStatusText, IsTranslated) {
-    phraseTable = {{L"Good", L"Gut"},
-                   {L"{percent}% (last known)", L"{percent} % (zuletzt)"},
-                   {L"charging", L"lädt"},
-                   {L"asleep", L"schläft"}};
-    DeviceReading word = live(60);
-    word.status = L"Good";
-    word.charging = true;
-    EXPECT_EQ(formatStatusText(word, 60), L"Gut, lädt");
-    DeviceReading asleep = live(-1);
-    asleep.asleep = true;
-    EXPECT_EQ(formatStatusText(asleep, 40), L"40 % (zuletzt), schläft");
+    phraseTable.clear();
 }
 
 }  // namespace
