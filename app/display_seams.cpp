@@ -38,7 +38,9 @@ void onThemeSettingChanged() {
 
 void openTrayMenu() {}
 
-void showEntryIcon(DeviceEntry& entry) { entry.updateTrayIcon(); }
+void showEntryIcon(DeviceEntry& entry) {
+    entry.updateTrayIcon();
+}
 
 void removeEntryIcon(DeviceEntry& entry) {
     if (entry.iconShown) removeTrayIcon(entry.iconId);
@@ -47,6 +49,8 @@ void removeEntryIcon(DeviceEntry& entry) {
     entry.icon = nullptr;
 }
 
-void refreshDisplay() { updatePlaceholderIcon(); }
+void refreshDisplay() {
+    updatePlaceholderIcon();
+}
 
 void rebuildWidget() {}

@@ -12,8 +12,8 @@
 #include <algorithm>
 #include <cwchar>
 
-// The shell reads a record of this size as the Vista-and-later layout with a
-// balloon icon; a smaller one loses NIF_SHOWTIP.
+// The full Vista-and-later record: the shell tells the layouts apart by
+// cbSize, and only this one carries the version-4 behaviour asked for below.
 static_assert(sizeof(NOTIFYICONDATAW) == 976);
 
 HICON placeholderIcon = nullptr;
