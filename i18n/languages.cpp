@@ -68,6 +68,7 @@ bool readPhraseFile(const std::wstring& path, std::string& text) {
 }
 
 void loadResourcePhrases() {
+    translationTemplate.clear();
     HRSRC found = FindResourceW(nullptr, L"LANGS", RT_RCDATA);
     HGLOBAL loaded = found ? LoadResource(nullptr, found) : nullptr;
     const char* data = loaded ? static_cast<const char*>(LockResource(loaded)) : nullptr;
