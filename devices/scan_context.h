@@ -40,7 +40,8 @@ public:
 
     // Drivers, one line each, in chain order with the chain step in a trailing
     // comment (the chain itself: drivers/driver_chain.cpp); each skips claimed pairs.
-    void scanMoreMice();  // 40: the sub-chain of further mice
+    void scanMoreMice();       // 40: the sub-chain of further mice
+    void scanLogitechHidpp();  // 47: Logitech receivers and devices over HID++
 };
 
 // The pairs the user excludes from every scan (the IgnoreDevices setting), in
