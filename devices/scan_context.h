@@ -40,8 +40,9 @@ public:
 
     // Drivers, one line each, in chain order with the chain step in a trailing
     // comment (the chain itself: drivers/driver_chain.cpp); each skips claimed pairs.
-    void scanMoreMice();       // 40: the sub-chain of further mice
-    void scanLogitechHidpp();  // 47: Logitech receivers and devices over HID++
+    void scanMoreMice();           // 40: the sub-chain of further mice
+    void scanLogitechHidpp();      // 47: Logitech receivers and devices over HID++
+    void scanGenericHidBattery();  // 72: the standard HID battery usages
 };
 
 // The pairs the user excludes from every scan (the IgnoreDevices setting), in

@@ -41,6 +41,16 @@ ZV_FORWARD(WaitForSingleObject)
 ZV_FORWARD(WaitForMultipleObjects)
 ZV_FORWARD(SetTimer)
 ZV_FORWARD(KillTimer)
+// Device properties, device-info enumeration and node status.
+ZV_FORWARD(SetupDiCreateDeviceInfoList)
+ZV_FORWARD(SetupDiOpenDeviceInterfaceW)
+ZV_FORWARD(SetupDiEnumDeviceInfo)
+ZV_FORWARD(SetupDiGetDevicePropertyW)
+ZV_FORWARD(SetupDiGetDeviceRegistryPropertyW)
+ZV_FORWARD(CM_Get_DevNode_Status)
+// hid.dll value capabilities and usage values.
+ZV_FORWARD(HidP_GetValueCaps)
+ZV_FORWARD(HidP_GetUsageValue)
 ZV_FORWARD(Shell_NotifyIconW)
 #undef ZV_FORWARD
 
@@ -76,6 +86,16 @@ constinit const Win32Api realApi = {
     // Main window timers.
     ZV_REAL(SetTimer),
     ZV_REAL(KillTimer),
+    // Device properties, device-info enumeration and node status.
+    ZV_REAL(SetupDiCreateDeviceInfoList),
+    ZV_REAL(SetupDiOpenDeviceInterfaceW),
+    ZV_REAL(SetupDiEnumDeviceInfo),
+    ZV_REAL(SetupDiGetDevicePropertyW),
+    ZV_REAL(SetupDiGetDeviceRegistryPropertyW),
+    ZV_REAL(CM_Get_DevNode_Status),
+    // hid.dll value capabilities and usage values.
+    ZV_REAL(HidP_GetValueCaps),
+    ZV_REAL(HidP_GetUsageValue),
     // Tray icons.
     ZV_REAL(Shell_NotifyIconW),
 };

@@ -44,6 +44,17 @@ struct Win32Api {
     decltype(&::SetTimer) SetTimer;
     decltype(&::KillTimer) KillTimer;
 
+    // Device properties, device-info enumeration and node status.
+    decltype(&::SetupDiCreateDeviceInfoList) SetupDiCreateDeviceInfoList;
+    decltype(&::SetupDiOpenDeviceInterfaceW) SetupDiOpenDeviceInterfaceW;
+    decltype(&::SetupDiEnumDeviceInfo) SetupDiEnumDeviceInfo;
+    decltype(&::SetupDiGetDevicePropertyW) SetupDiGetDevicePropertyW;
+    decltype(&::SetupDiGetDeviceRegistryPropertyW) SetupDiGetDeviceRegistryPropertyW;
+    decltype(&::CM_Get_DevNode_Status) CM_Get_DevNode_Status;
+    // hid.dll value capabilities and usage values.
+    decltype(&::HidP_GetValueCaps) HidP_GetValueCaps;
+    decltype(&::HidP_GetUsageValue) HidP_GetUsageValue;
+
     // Tray icons: the notification area, so tests record what the shell is told.
     decltype(&::Shell_NotifyIconW) Shell_NotifyIconW;
 };

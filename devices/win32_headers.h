@@ -14,3 +14,7 @@ extern "C" {
 // HID class request: read one feature report into the output buffer.
 #define IOCTL_HID_GET_FEATURE 0xB0192
 #endif
+
+// Device nodes: status codes and the property keys of device properties.
+#include <cfgmgr32.h>
+#include <devpkey.h>

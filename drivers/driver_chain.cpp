@@ -86,7 +86,7 @@ constexpr ChainStep kDriverChain[] = {
     // {69, 0, driver<&ScanContext::scanMaonoPd200w>},           // MAONO PD200W: 352F:040E
     // {70, 0, driver<&ScanContext::scanHeadsetControl>},        // HeadsetControl program, every unclaimed pair
     // {71, 0, driver<&ScanContext::scanBluetoothBattery>},      // Bluetooth battery property
-    // {72, 0, driver<&ScanContext::scanGenericHidBattery>},     // standard battery usages, every unclaimed collection
+    {72, 0, driver<&ScanContext::scanGenericHidBattery>},        // standard battery usages, every unclaimed collection
     // {73, 0, driver<&ScanContext::scanXboxControllers>},       // Windows.Gaming.Input, XInput: 045E 3537
 };
 

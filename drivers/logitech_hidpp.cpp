@@ -5,6 +5,7 @@
 // HID++ 1.0 devices give their battery through two registers. Every slot that
 // does not answer its ping costs one 400 ms time-out, so empty slots are
 // cheap only because receivers reject them at once.
+#include "devices/device_properties.h"
 #include "devices/scan_context.h"
 #include "drivers/hidpp_protocol.h"
 #include "drivers/toolkit.h"
@@ -57,23 +58,6 @@ int roleOf(const HidInterfaceInfo& info) {
             info.caps.Usage == role.usage && (!role.singleSlotReceiverOnly || info.pid == kSingleSlotReceiver))
             return role.isLong ? 2 : 1;
     return 0;
-}
-
-// The key that all collections of one physical interface share: the
-// collection number dropped from the device part, the last field dropped
-// from the instance part.
-std::wstring makeHidGroupKey(const std::wstring& path) {
-    std::wstring lower(path);
-    for (auto& c : lower) c = static_cast<wchar_t>(towlower(c));
-    const size_t first = lower.find(L'#');
-    const size_t second = first == std::wstring::npos ? first : lower.find(L'#', first + 1);
-    const size_t third = second == std::wstring::npos ? second : lower.find(L'#', second + 1);
-    if (third == std::wstring::npos) return {};
-    std::wstring device = lower.substr(first + 1, second - first - 1);
-    if (size_t col = device.find(L"&col"); col != std::wstring::npos) device.erase(col, 6);
-    std::wstring instance = lower.substr(second + 1, third - second - 1);
-    if (size_t amp = instance.rfind(L'&'); amp != std::wstring::npos) instance.erase(amp);
-    return device + L"#" + instance;
 }
 
 struct DeviceGroup {

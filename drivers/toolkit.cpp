@@ -13,8 +13,10 @@ std::wstring formatHex4(uint16_t value) {
 int32_t clampPercent(int32_t value) { return value < 0 ? 0 : value > 100 ? 100 : value; }
 
 int32_t scaleToPercent(int32_t value, int32_t lo, int32_t hi) {
-    if (lo < hi) value = static_cast<int32_t>((int64_t{value} - lo) * 100 / (int64_t{hi} - lo));
-    return clampPercent(value);
+    if (lo >= hi) return clampPercent(value);
+    // Clamped while still 64 bits wide: the scaled value may not fit 32.
+    const int64_t scaled = (int64_t{value} - lo) * 100 / (int64_t{hi} - lo);
+    return scaled < 0 ? 0 : scaled > 100 ? 100 : static_cast<int32_t>(scaled);
 }
 
 int32_t interpolateCurve(int32_t x, const int32_t* xs, const int32_t* ys, int32_t count) {

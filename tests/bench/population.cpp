@@ -4,6 +4,7 @@
 
 // One function per driver family, each in its own file.
 void addLogitechHidppDevices(SimBus& bus);
+void addGenericHidBatteryDevices(SimBus& bus);
 
 namespace {
 
@@ -73,6 +74,7 @@ void addWineDevices(SimBus& bus) { bus.addWineVirtualDevices(); }
 
 constexpr BenchFamily kFamilies[] = {
     {"Logitech HID++", addLogitechHidppDevices},
+    {"generic HID battery", addGenericHidBatteryDevices},
     {"unclaimed gear", addUnclaimedGear},
     {"Wine's own", addWineDevices},
 };

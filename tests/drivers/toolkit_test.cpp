@@ -18,6 +18,7 @@ TEST(Toolkit, ClampAndScale) {
     } cases[] = {
         {3900, 3500, 4100, 66}, {50, 100, 100, 50}, {-5, 10, 0, 0},   {4200, 3500, 4100, 100},
         {3400, 3500, 4100, 0},  {150, 0, 0, 100},   {255, 0, 255, 100}, {128, 0, 255, 50},
+        {INT32_MAX, INT32_MIN, INT32_MIN + 1, 100},  // far beyond 32 bits once scaled
     };
     for (auto& c : cases)
         EXPECT_EQ(scaleToPercent(c.value, c.lo, c.hi), c.expected) << c.value << " in " << c.lo << ".." << c.hi;

@@ -17,6 +17,11 @@
 // a transfer's event closed while it is pending, leaked handles) is recorded as
 // a problem; the bus's destructor fails the running test for each problem.
 //
+// Device nodes (addNode, linked from SimCollection::node) answer SetupAPI's
+// property calls, device-info enumeration and CM_Get_DevNode_Status; value
+// capabilities (SimCollection::addValueCap) answer HidP_GetValueCaps, and
+// HidP_GetUsageValue takes the value from the bytes of the report it is given.
+//
 // Single-threaded: install it only while no other thread uses the seam.
 #include "devices/hid_device.h"
 #include "devices/win32_api.h"
@@ -46,6 +51,45 @@ struct SimRequest {
 // interfaceNumber -1 leaves out "&MI_NN", collection 0 leaves out "&ColNN".
 std::wstring simHidPath(uint16_t vid, uint16_t pid, int interfaceNumber = -1, int collection = 0,
                         int instance = 0);
+
+// A device node as the configuration manager knows it: what SetupAPI's
+// property calls, device-info enumeration and CM_Get_DevNode_Status answer.
+struct SimDeviceNode {
+    std::wstring instanceId;
+    GUID classGuid{};
+    bool present = true;
+    ULONG status = DN_DRIVER_LOADED | DN_STARTED;
+    ULONG problem = 0;
+    DEVINST devInst = 0;  // given by the bus, never 0
+
+    struct Property {
+        DEVPROPKEY key;
+        DEVPROPTYPE type;
+        Bytes data;
+    };
+    std::vector<Property> properties;
+    std::map<DWORD, std::pair<DWORD, Bytes>> registry;  // SPDRP code -> (REG_ type, data)
+
+    void setProperty(const DEVPROPKEY& key, DEVPROPTYPE type, Bytes data);
+    void setString(const DEVPROPKEY& key, const std::wstring& text);  // DEVPROP_TYPE_STRING
+    void setGuid(const DEVPROPKEY& key, const GUID& guid);            // DEVPROP_TYPE_GUID
+    void setRegistryString(DWORD code, const std::wstring& text, DWORD type = REG_SZ);
+    const Property* find(const DEVPROPKEY& key) const;
+};
+
+// One value capability of a collection and where its value sits in the
+// report (byte 0 is the report id), as HidP_GetValueCaps and
+// HidP_GetUsageValue answer them.
+struct SimValueCap {
+    USAGE usagePage = 0;
+    USAGE usage = 0;
+    USHORT linkCollection = 0;
+    UCHAR reportId = 0;
+    LONG logicalMin = 0;
+    LONG logicalMax = 0;
+    USHORT bitSize = 8;  // little-endian, at most 32
+    size_t byteOffset = 1;
+};
 
 struct SimCollection {
     // Identity and capabilities, as enumeration reports them.
@@ -101,6 +145,12 @@ struct SimCollection {
     SimBus* bus = nullptr;
 
     size_t featureLength(uint8_t id) const;
+
+    // The device node the collection belongs to (none: DevInst 0).
+    SimDeviceNode* node = nullptr;
+    // Value capabilities per report type; adding one also counts it in caps.
+    std::vector<SimValueCap> featureValueCaps, inputValueCaps;
+    void addValueCap(HIDP_REPORT_TYPE type, const SimValueCap& cap);
 };
 
 struct SimStats {
@@ -126,6 +176,9 @@ public:
     void addWineVirtualDevices();
     const std::deque<SimCollection>& collections() const { return collections_; }
     SimCollection* find(const std::wstring& path);
+    // A device node; link collections to it through SimCollection::node.
+    SimDeviceNode& addNode(const std::wstring& instanceId, const GUID& classGuid = GUID{});
+    const std::deque<SimDeviceNode>& nodes() const { return nodes_; }
 
     // Virtual time, in milliseconds of the tick count.
     uint64_t now() const { return now_; }
@@ -177,6 +230,20 @@ public:
     std::vector<Scheduled> scheduled_;
     std::map<void*, SimCollection*> preparsed_;
     int deviceInfoSets_ = 0;
+    // What each device information set holds: the present collections' nodes
+    // (interface sets), the nodes of a class, or the nodes opened into it.
+    struct DeviceInfoSetState {
+        bool interfaces = false;
+        bool openedOnly = false;  // SetupDiCreateDeviceInfoList
+        bool allClasses = false;
+        bool presentOnly = false;
+        GUID classGuid{};
+        std::vector<SimDeviceNode*> opened;
+    };
+    std::map<HDEVINFO, DeviceInfoSetState> sets_;
+    std::deque<SimDeviceNode> nodes_;
+    SimDeviceNode* nodeOf(const SP_DEVINFO_DATA* data);
+    std::vector<SimDeviceNode*> members(HDEVINFO set);
     uint64_t now_ = 10'000'000;
     uint64_t seq_ = 0;
     Win32Api api_{};

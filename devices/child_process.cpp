@@ -1,0 +1,71 @@
+#include "devices/child_process.h"
+
+#include "devices/handles.h"
+#include "devices/win32_api.h"
+
+#include <vector>
+
+namespace {
+
+constexpr DWORD kChunkBytes = 4096;
+constexpr size_t kOutputCap = 1048576;
+// Counted from the start, not from the last output: a child that keeps
+// talking but never finishes is ended all the same.
+constexpr ULONGLONG kDeadlineMs = 30000;
+constexpr DWORD kPollMs = 20;
+
+}  // namespace
+
+std::string runProcessCapture(const std::wstring& commandLine) {
+    SECURITY_ATTRIBUTES inheritable{};
+    inheritable.nLength = sizeof(inheritable);
+    inheritable.bInheritHandle = TRUE;
+    HANDLE readEnd = nullptr, writeEnd = nullptr;
+    if (!CreatePipe(&readEnd, &writeEnd, &inheritable, 0)) return {};
+    UniqueHandle reader(readEnd);
+    UniqueHandle writer(writeEnd);
+    // Only the write end goes to the child.
+    SetHandleInformation(reader.get(), HANDLE_FLAG_INHERIT, 0);
+
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = writer.get();
+    startup.hStdError = writer.get();
+    startup.hStdInput = nullptr;
+    PROCESS_INFORMATION process{};
+    // CreateProcessW may write into the command line, so it gets its own copy.
+    std::vector<wchar_t> mutableLine(commandLine.begin(), commandLine.end());
+    mutableLine.push_back(L'\0');
+    const bool started = CreateProcessW(nullptr, mutableLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+                                        nullptr, &startup, &process) != FALSE;
+    // Our copy of the write end would keep the pipe open after the child ends.
+    writer.reset();
+    if (!started) return {};
+    UniqueHandle processHandle(process.hProcess);
+    UniqueHandle threadHandle(process.hThread);
+
+    std::string output;
+    const ULONGLONG start = win32().GetTickCount64();
+    for (;;) {
+        DWORD available = 0;
+        // Fails once the child has ended and the pipe is drained.
+        if (!PeekNamedPipe(reader.get(), nullptr, 0, nullptr, &available, nullptr)) break;
+        if (available > 0) {
+            char chunk[kChunkBytes];
+            DWORD got = 0;
+            // A pipe, not a device: the real ReadFile, outside the seam.
+            if (!::ReadFile(reader.get(), chunk, kChunkBytes, &got, nullptr) || got == 0) break;
+            output.append(chunk, got);
+            if (output.size() > kOutputCap) break;
+            continue;
+        }
+        if (win32().GetTickCount64() >= start + kDeadlineMs) {
+            TerminateProcess(processHandle.get(), 1);
+            output.clear();
+            break;
+        }
+        win32().Sleep(kPollMs);
+    }
+    return output;
+}
