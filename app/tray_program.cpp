@@ -8,6 +8,8 @@
 #include "app/poll_thread.h"
 #include "app/settings.h"
 #include "devices/win32_api.h"
+#include "i18n/languages.h"
+#include "ui/theme.h"
 
 #include <cwchar>
 
@@ -52,6 +54,8 @@ int runTrayProgram(HINSTANCE instance, bool demo) {
     HANDLE mutex = CreateMutexW(nullptr, TRUE, kSingleInstanceMutex);
     if (GetLastError() == ERROR_ALREADY_EXISTS) return 0;
 
+    lightTheme = readSystemLightTheme();
+    applyMenuTheme(lightTheme);
     WM_TASKBAR_CREATED = RegisterWindowMessageW(L"TaskbarCreated");
     mainWindow = createMainWindow(instance);
     if (!mainWindow) return 1;
@@ -60,6 +64,7 @@ int runTrayProgram(HINSTANCE instance, bool demo) {
     quitEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
 
     appSettings = readAppSettings();
+    loadLanguages();
     widgetMonitor = readWidgetMonitorChoice();
     readDeviceLists();
     startDisplay();
