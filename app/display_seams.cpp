@@ -2,15 +2,11 @@
 
 #include "app/app_state.h"
 #include "app/device_map.h"
-#include "i18n/languages.h"
 #include "ui/display_mode.h"
 #include "ui/theme.h"
 #include "ui/tray_icons.h"
 
 void startDisplay() {
-    lightTheme = readSystemLightTheme();
-    applyMenuTheme(lightTheme);
-    loadLanguages();
     updatePlaceholderIcon();
 }
 
