@@ -29,6 +29,9 @@ struct DeviceEntry {
     // Hidden by the user, or, with HideLastKnownDevices on, showing only a
     // remembered level.
     bool isHidden() const;
+
+    // Brings the entry's tray icon in line with its state (ui/tray_icons.cpp).
+    void updateTrayIcon();
 };
 
 // Ordered by code units of the key.

@@ -53,6 +53,7 @@ ZV_FORWARD(HidP_GetUsageValue)
 ZV_FORWARD(SetupDiGetDeviceInstanceIdW)
 ZV_FORWARD(SetTimer)
 ZV_FORWARD(KillTimer)
+ZV_FORWARD(Shell_NotifyIconW)
 #undef ZV_FORWARD
 
 #define ZV_REAL(name) forward_##name(&::name)
@@ -99,6 +100,8 @@ constinit const Win32Api realApi = {
     // Main window timers.
     ZV_REAL(SetTimer),
     ZV_REAL(KillTimer),
+    // Tray icons.
+    ZV_REAL(Shell_NotifyIconW),
 };
 #undef ZV_REAL
 

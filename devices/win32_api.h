@@ -57,6 +57,8 @@ struct Win32Api {
     // Main window timers.
     decltype(&::SetTimer) SetTimer;
     decltype(&::KillTimer) KillTimer;
+    // Tray icons: the notification area, so tests record what the shell is told.
+    decltype(&::Shell_NotifyIconW) Shell_NotifyIconW;
 };
 
 // The table of the real platform functions.

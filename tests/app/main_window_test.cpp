@@ -6,6 +6,7 @@
 #include "app/poll_thread.h"
 #include "tests/app/app_fixture.h"
 #include "tests/sim/sim_bus.h"
+#include "tests/sim/sim_shell.h"
 
 #include <gtest/gtest.h>
 
@@ -137,16 +138,18 @@ TEST_F(MainWindowTest, PostedPollResultsAreMergedAndOwnedByTheWindow) {
     EXPECT_EQ(liveAllocations(), before);
 }
 
-TEST_F(MainWindowTest, ANewTaskbarForgetsEveryShownIcon) {
+TEST_F(MainWindowTest, ANewTaskbarGetsEveryIconAgain) {
+    SimShell shell;
     WM_TASKBAR_CREATED = RegisterWindowMessageW(L"TaskbarCreated");
     ASSERT_NE(WM_TASKBAR_CREATED, 0u);
     auto readings = std::make_unique<ReadingVector>();
     makeDemoReadings(*readings);
     mergePollResults(std::move(readings));
-    for (auto& [key, entry] : deviceMap) entry.iconShown = true;
+    shell.icons.clear();  // Explorer restarted with an empty notification area
 
     EXPECT_EQ(send(WM_TASKBAR_CREATED), 0);
-    for (auto& [key, entry] : deviceMap) EXPECT_FALSE(entry.iconShown);
+    for (auto& [key, entry] : deviceMap)
+        EXPECT_EQ(shell.shows(entry.iconId), entry.reading.connected && !entry.isHidden()) << key;
     EXPECT_EQ(deviceMap.size(), 16u);
 }
 

@@ -1,4 +1,5 @@
 #include "tests/sim/sim_bus.h"
+#include "tests/sim/sim_shell.h"
 
 #include <gtest/gtest.h>
 
@@ -840,6 +841,8 @@ SimBus::SimBus() {
     // Main window timers: real, a test that needs to see them replaces them.
     api_.SetTimer = ::SetTimer;
     api_.KillTimer = ::KillTimer;
+    // Tray icons: a notification area that accepts everything, or the test's SimShell.
+    api_.Shell_NotifyIconW = simShellNotifyIcon;
     installed = this;
     installWin32Api(&api_);
 }
