@@ -137,30 +137,13 @@ std::vector<HidInterfaceSummary> listHidInterfacesExcept(const std::vector<HidIn
         knownPaths.insert(toUpperCopy(info.path));
 
     std::vector<HidInterfaceSummary> result;
-    GUID hidGuid;
-    win32().HidD_GetHidGuid(&hidGuid);
-    DeviceInfoSet set(win32().SetupDiGetClassDevsW(&hidGuid, nullptr, nullptr, DIGCF_PRESENT | DIGCF_DEVICEINTERFACE));
-    if (!set.valid()) return result;
-
-    SP_DEVICE_INTERFACE_DATA iface{};
-    iface.cbSize = sizeof(iface);
-    for (DWORD index = 0; win32().SetupDiEnumDeviceInterfaces(set.get(), nullptr, &hidGuid, index, &iface); ++index) {
-        DWORD required = 0;
-        win32().SetupDiGetDeviceInterfaceDetailW(set.get(), &iface, nullptr, 0, &required, nullptr);
-        if (required < sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_W)) continue;
-        std::vector<uint8_t> storage(required, 0);
-        auto* detail = reinterpret_cast<SP_DEVICE_INTERFACE_DETAIL_DATA_W*>(storage.data());
-        detail->cbSize = sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_W);
-        SP_DEVINFO_DATA device{};
-        device.cbSize = sizeof(device);
-        if (!win32().SetupDiGetDeviceInterfaceDetailW(set.get(), &iface, detail, required, nullptr, &device)) continue;
-        const std::wstring path = detail->DevicePath;
-        if (knownPaths.count(toUpperCopy(path))) continue;
+    forEachHidInterfacePath([&](HDEVINFO set, SP_DEVINFO_DATA& device, const std::wstring& path) {
+        if (knownPaths.count(toUpperCopy(path))) return;
         HidInterfaceSummary summary;
-        if (!parseVidPidFromInstanceId(path, summary.vid, summary.pid)) continue;
+        if (!parseVidPidFromInstanceId(path, summary.vid, summary.pid)) return;
         summary.interfaceNumber = parseInterfaceNumber(path);
-        summary.displayName = readDeviceDisplayName(set.get(), &device);
+        summary.displayName = readDeviceDisplayName(set, &device);
         result.push_back(std::move(summary));
-    }
+    });
     return result;
 }

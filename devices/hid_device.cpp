@@ -51,13 +51,13 @@ Bytes fitToLength(const Bytes& bytes, size_t length) {
     return out;
 }
 
-std::vector<HidInterfaceInfo> enumerateHidInterfaces() {
-    std::vector<HidInterfaceInfo> result;
+void forEachHidInterfacePath(
+    const std::function<void(HDEVINFO set, SP_DEVINFO_DATA& device, const std::wstring& path)>& visit) {
     GUID hidGuid;
     win32().HidD_GetHidGuid(&hidGuid);
     DeviceInfoSet set(win32().SetupDiGetClassDevsW(&hidGuid, nullptr, nullptr,
                                                    DIGCF_PRESENT | DIGCF_DEVICEINTERFACE));
-    if (!set.valid()) return result;
+    if (!set.valid()) return;
 
     SP_DEVICE_INTERFACE_DATA data{};
     data.cbSize = sizeof(data);
@@ -69,17 +69,25 @@ std::vector<HidInterfaceInfo> enumerateHidInterfaces() {
         std::vector<uint8_t> storage(required, 0);
         auto* detail = reinterpret_cast<SP_DEVICE_INTERFACE_DETAIL_DATA_W*>(storage.data());
         detail->cbSize = sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_W);
-        if (!win32().SetupDiGetDeviceInterfaceDetailW(set.get(), &data, detail, required, nullptr, nullptr))
+        SP_DEVINFO_DATA device{};
+        device.cbSize = sizeof(device);
+        if (!win32().SetupDiGetDeviceInterfaceDetailW(set.get(), &data, detail, required, nullptr, &device))
             continue;
+        visit(set.get(), device, std::wstring(detail->DevicePath));
+    }
+}
 
+std::vector<HidInterfaceInfo> enumerateHidInterfaces() {
+    std::vector<HidInterfaceInfo> result;
+    forEachHidInterfacePath([&](HDEVINFO, SP_DEVINFO_DATA&, const std::wstring& path) {
         // Access 0: collections the system holds exclusively (mice, keyboards)
         // still open this way, for attributes and capabilities.
-        UniqueHandle device(win32().CreateFileW(detail->DevicePath, 0, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                                nullptr, OPEN_EXISTING, 0, nullptr));
-        if (!device.valid()) continue;
+        UniqueHandle device(win32().CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                                OPEN_EXISTING, 0, nullptr));
+        if (!device.valid()) return;
 
         HidInterfaceInfo info;
-        info.path = detail->DevicePath;
+        info.path = path;
         HIDD_ATTRIBUTES attributes{};
         attributes.Size = sizeof(attributes);
         if (win32().HidD_GetAttributes(device.get(), &attributes)) {
@@ -90,7 +98,7 @@ std::vector<HidInterfaceInfo> enumerateHidInterfaces() {
         if (preparsed.load(device.get())) win32().HidP_GetCaps(preparsed.get(), &info.caps);
         info.interfaceNumber = parseInterfaceNumber(info.path);
         result.push_back(std::move(info));
-    }
+    });
     return result;
 }
 

@@ -5,6 +5,7 @@
 #include "devices/win32_headers.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,11 @@ struct HidInterfaceInfo {
     int32_t interfaceNumber = -1;  // from "&mi_NN", -1 when the path has none
     HIDP_CAPS caps{};              // report lengths include the report-id byte
 };
+
+// Calls visit(set, device, path) for every present HID device interface, in
+// SetupAPI order; device identifies the interface's node within set.
+void forEachHidInterfacePath(
+    const std::function<void(HDEVINFO set, SP_DEVINFO_DATA& device, const std::wstring& path)>& visit);
 
 // Every present collection that opens without access rights, in SetupAPI order.
 std::vector<HidInterfaceInfo> enumerateHidInterfaces();

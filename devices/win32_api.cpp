@@ -49,6 +49,11 @@ ZV_FORWARD(CM_Get_DevNode_Status)
 // hid.dll value capabilities and usage values.
 ZV_FORWARD(HidP_GetValueCaps)
 ZV_FORWARD(HidP_GetUsageValue)
+// Device instance ids, for the device report.
+ZV_FORWARD(SetupDiGetDeviceInstanceIdW)
+ZV_FORWARD(SetTimer)
+ZV_FORWARD(KillTimer)
+ZV_FORWARD(Shell_NotifyIconW)
 // HeadsetControl bridge: looking for the program.
 ZV_FORWARD(GetFileAttributesW)
 ZV_FORWARD(SearchPathW)
@@ -93,6 +98,13 @@ constinit const Win32Api realApi = {
     // hid.dll value capabilities and usage values.
     ZV_REAL(HidP_GetValueCaps),
     ZV_REAL(HidP_GetUsageValue),
+    // Device instance ids, for the device report.
+    ZV_REAL(SetupDiGetDeviceInstanceIdW),
+    // Main window timers.
+    ZV_REAL(SetTimer),
+    ZV_REAL(KillTimer),
+    // Tray icons.
+    ZV_REAL(Shell_NotifyIconW),
     // HeadsetControl bridge: looking for the program.
     ZV_REAL(GetFileAttributesW),
     ZV_REAL(SearchPathW),

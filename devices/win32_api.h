@@ -51,6 +51,15 @@ struct Win32Api {
     decltype(&::HidP_GetValueCaps) HidP_GetValueCaps;
     decltype(&::HidP_GetUsageValue) HidP_GetUsageValue;
 
+    // Device instance ids, for the device report.
+    decltype(&::SetupDiGetDeviceInstanceIdW) SetupDiGetDeviceInstanceIdW;
+
+    // Main window timers.
+    decltype(&::SetTimer) SetTimer;
+    decltype(&::KillTimer) KillTimer;
+    // Tray icons: the notification area, so tests record what the shell is told.
+    decltype(&::Shell_NotifyIconW) Shell_NotifyIconW;
+
     // HeadsetControl bridge: looking for the program beside ours and on the search path.
     decltype(&::GetFileAttributesW) GetFileAttributesW;
     decltype(&::SearchPathW) SearchPathW;

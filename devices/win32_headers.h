@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <setupapi.h>
 #include <winioctl.h>
+#include <shellapi.h>
 extern "C" {
 #include <hidsdi.h>
 #include <hidpi.h>

@@ -61,7 +61,7 @@ constexpr ChainStep kDriverChain[] = {
     // {44, 0, driver<&ScanContext::scanHyperXTable>},           // HyperX model table: 03F0 0951
     // {45, 0, driver<&ScanContext::scanLogitechG435>},          // Logitech G435: 046D:0ADF
     // {46, 0, driver<&ScanContext::scanAstroHeadsets>},         // ASTRO A50: 046D 9886
-    // {47, 0, driver<&ScanContext::scanLogitechHidpp>},         // Logitech HID++, every unclaimed 046D
+    {47, 0, driver<&ScanContext::scanLogitechHidpp>},           // Logitech HID++, every unclaimed 046D
     // {48, 0, driver<&ScanContext::scanRazerPeripherals>},      // Razer, every unclaimed 1532
     // {49, 0, driver<&ScanContext::scanSteelSeriesNovaElite>},  // SteelSeries Arctis Nova Elite: 1038:2244
     // {50, 0, driver<&ScanContext::scanSteelSeriesTable>},      // SteelSeries model table: 1038

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 // One function per driver family, each in its own file.
-// void addLogitechHidppDevices(SimBus& bus);
+void addLogitechHidppDevices(SimBus& bus);
 void addGenericHidBatteryDevices(SimBus& bus);
 
 namespace {
@@ -73,7 +73,7 @@ void addUnclaimedGear(SimBus& bus) {
 void addWineDevices(SimBus& bus) { bus.addWineVirtualDevices(); }
 
 constexpr BenchFamily kFamilies[] = {
-    // {"Logitech HID++", addLogitechHidppDevices},
+    {"Logitech HID++", addLogitechHidppDevices},
     {"generic HID battery", addGenericHidBatteryDevices},
     {"unclaimed gear", addUnclaimedGear},
     {"Wine's own", addWineDevices},

@@ -1,4 +1,5 @@
 #include "tests/sim/sim_bus.h"
+#include "tests/sim/sim_shell.h"
 
 #include <gtest/gtest.h>
 
@@ -72,9 +73,10 @@ HDEVINFO newDeviceInfoSet(SimBus::DeviceInfoSetState state) {
     return set;
 }
 
-HDEVINFO WINAPI simGetClassDevs(const GUID* guid, PCWSTR, HWND, DWORD flags) {
+HDEVINFO WINAPI simGetClassDevs(const GUID* guid, PCWSTR enumerator, HWND, DWORD flags) {
     bus().stats.enumerations++;
     SimBus::DeviceInfoSetState state;
+    if (enumerator && !(flags & DIGCF_DEVICEINTERFACE)) state.enumerator = enumerator;
     state.interfaces = flags & DIGCF_DEVICEINTERFACE;
     state.allClasses = (flags & DIGCF_ALLCLASSES) || !guid;
     state.presentOnly = flags & DIGCF_PRESENT;
@@ -643,6 +645,24 @@ BOOL WINAPI simGetDeviceRegistryProperty(HDEVINFO set, PSP_DEVINFO_DATA data, DW
     return copyOut(it->second.second, buffer, size, required);
 }
 
+BOOL WINAPI simGetDeviceInstanceId(HDEVINFO set, PSP_DEVINFO_DATA data, PWSTR buffer, DWORD size,
+                                   PDWORD required) {
+    SimDeviceNode* node = bus().sets_.count(set) ? bus().nodeOf(data) : nullptr;
+    if (!node) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    const DWORD needed = static_cast<DWORD>(node->instanceId.size() + 1);
+    if (required) *required = needed;
+    if (!buffer || size < needed) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return FALSE;
+    }
+    std::copy(node->instanceId.begin(), node->instanceId.end(), buffer);
+    buffer[node->instanceId.size()] = 0;
+    return TRUE;
+}
+
 CONFIGRET WINAPI simGetDevNodeStatus(PULONG status, PULONG problemNumber, DEVINST devInst, ULONG) {
     for (auto& node : bus().nodes_)
         if (node.devInst == devInst && node.present) {
@@ -816,6 +836,13 @@ SimBus::SimBus() {
     // hid.dll value capabilities and usage values.
     api_.HidP_GetValueCaps = simGetValueCaps;
     api_.HidP_GetUsageValue = simGetUsageValue;
+    // Device instance ids, for the device report.
+    api_.SetupDiGetDeviceInstanceIdW = simGetDeviceInstanceId;
+    // Main window timers: real, a test that needs to see them replaces them.
+    api_.SetTimer = ::SetTimer;
+    api_.KillTimer = ::KillTimer;
+    // Tray icons: a notification area that accepts everything, or the test's SimShell.
+    api_.Shell_NotifyIconW = simShellNotifyIcon;
     // HeadsetControl bridge: no program anywhere, so a scan never starts one.
     api_.GetFileAttributesW = [](LPCWSTR) -> DWORD {
         SetLastError(ERROR_FILE_NOT_FOUND);
@@ -1052,6 +1079,17 @@ SimDeviceNode* SimBus::nodeOf(const SP_DEVINFO_DATA* data) {
     return nullptr;
 }
 
+namespace {
+
+// An enumerator names the bus: the instance id's first part, in any case.
+bool hasEnumerator(const SimDeviceNode& node, const std::wstring& enumerator) {
+    if (enumerator.empty()) return true;
+    return node.instanceId.size() > enumerator.size() && node.instanceId[enumerator.size()] == L'\\' &&
+           lower(node.instanceId.substr(0, enumerator.size())) == lower(enumerator);
+}
+
+}  // namespace
+
 std::vector<SimDeviceNode*> SimBus::members(HDEVINFO set) {
     const DeviceInfoSetState& state = sets_.at(set);
     std::vector<SimDeviceNode*> out;
@@ -1070,7 +1108,7 @@ std::vector<SimDeviceNode*> SimBus::members(HDEVINFO set) {
     } else {
         for (auto& node : nodes_)
             if ((state.allClasses || IsEqualGUID(node.classGuid, state.classGuid)) &&
-                (!state.presentOnly || node.present))
+                (!state.presentOnly || node.present) && hasEnumerator(node, state.enumerator))
                 add(&node);
     }
     return out;

@@ -238,6 +238,7 @@ public:
         bool allClasses = false;
         bool presentOnly = false;
         GUID classGuid{};
+        std::wstring enumerator;  // "USB", ...: only nodes whose instance id starts with it
         std::vector<SimDeviceNode*> opened;
     };
     std::map<HDEVINFO, DeviceInfoSetState> sets_;

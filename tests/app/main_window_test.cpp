@@ -1,0 +1,230 @@
+// The main window's message cases, on a message-only window of the real
+// class with its timers and waits recorded; then the real polling thread
+// feeding the real window.
+#include "app/main_window.h"
+#include "app/poll_results.h"
+#include "app/poll_thread.h"
+#include "tests/app/app_fixture.h"
+#include "tests/sim/sim_bus.h"
+#include "tests/sim/sim_shell.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using TimerCall = RecordingApi::TimerCall;
+
+bool isSignalled(HANDLE event) { return ::WaitForSingleObject(event, 0) == WAIT_OBJECT_0; }
+
+// The window, its events and the state around it, torn down in the order the
+// program tears them down.
+class MainWindowBase : public ::testing::Test {
+protected:
+    AppStateScope state;
+    HWND window = nullptr;
+
+    MainWindowBase() {
+        registerMainWindowClass(GetModuleHandleW(nullptr));
+        window = CreateWindowExW(0, kMainWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                 GetModuleHandleW(nullptr), nullptr);
+        mainWindow = window;
+        refreshEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+        quitEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    }
+    ~MainWindowBase() override {
+        if (IsWindow(window)) DestroyWindow(window);
+        drainQueue();
+        CloseHandle(refreshEvent);
+        CloseHandle(quitEvent);
+    }
+
+    LRESULT send(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
+        return SendMessageW(window, message, wParam, lParam);
+    }
+};
+
+class MainWindowTest : public MainWindowBase {
+protected:
+    SimBus bus;
+    RecordingApi api;
+};
+
+TEST_F(MainWindowTest, DeviceChangesAndResumeStartTheRefreshTimer) {
+    struct Case {
+        const char* what;
+        UINT message;
+        WPARAM wParam;
+        UINT delayMs;  // 0: no timer
+    };
+    const Case cases[] = {
+        {"arrival", WM_DEVICECHANGE, 0x8000, 2500},
+        {"remove complete", WM_DEVICECHANGE, 0x8004, 2500},
+        {"devnodes changed", WM_DEVICECHANGE, 0x0007, 0},
+        {"query remove", WM_DEVICECHANGE, 0x8001, 0},
+        {"custom event", WM_DEVICECHANGE, 0x8006, 0},
+        {"remove pending", WM_DEVICECHANGE, 0x8003, 0},
+        {"resume automatic", WM_POWERBROADCAST, PBT_APMRESUMEAUTOMATIC, 5000},
+        {"power status", WM_POWERBROADCAST, PBT_APMPOWERSTATUSCHANGE, 0},
+        {"resume suspend", WM_POWERBROADCAST, PBT_APMRESUMESUSPEND, 0},
+    };
+    for (const auto& c : cases) {
+        api.timers.clear();
+        EXPECT_EQ(send(c.message, c.wParam), TRUE) << c.what;
+        std::vector<TimerCall> expected;
+        if (c.delayMs) expected.push_back({true, window, TIMER_REFRESH, c.delayMs});
+        EXPECT_EQ(api.timers, expected) << c.what;
+        EXPECT_FALSE(isSignalled(refreshEvent)) << c.what;
+    }
+}
+
+// Every trigger restarts the one timer; only its expiry wakes the poll thread.
+TEST_F(MainWindowTest, ABurstOfDeviceChangesGivesOneRefreshWhenTheTimerFires) {
+    for (int i = 0; i < 10; ++i) send(WM_DEVICECHANGE, 0x8000);
+    EXPECT_EQ(api.timers, std::vector<TimerCall>(10, TimerCall{true, window, TIMER_REFRESH, 2500}));
+    EXPECT_FALSE(isSignalled(refreshEvent));
+
+    api.timers.clear();
+    EXPECT_EQ(send(WM_TIMER, TIMER_DISPLAY_MODE), 0);
+    EXPECT_TRUE(api.timers.empty());
+    EXPECT_FALSE(isSignalled(refreshEvent));
+
+    EXPECT_EQ(send(WM_TIMER, TIMER_REFRESH), 0);
+    EXPECT_EQ(api.timers, (std::vector<TimerCall>{{false, window, TIMER_REFRESH, 0}}));
+    EXPECT_TRUE(isSignalled(refreshEvent));
+    EXPECT_FALSE(isSignalled(refreshEvent));  // auto-reset: one scan
+}
+
+TEST_F(MainWindowTest, OnlyContextMenuAndSelectionOpenTheTrayMenu) {
+    struct Case {
+        LPARAM lParam;
+        bool opens;
+    };
+    const Case cases[] = {
+        {WM_CONTEXTMENU, true},      {NIN_SELECT, true},           {NIN_KEYSELECT, true},
+        {MAKELPARAM(0x7B, 9), true},  // the high word carries the icon id
+        {WM_MOUSEMOVE, false},       {WM_LBUTTONUP, false},        {WM_RBUTTONUP, false},
+        {NIN_BALLOONSHOW, false},    {NIN_BALLOONUSERCLICK, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(isTrayMenuRequest(c.lParam), c.opens) << std::hex << c.lParam;
+        EXPECT_EQ(send(WM_TRAY_CALLBACK, 0, c.lParam), 0);
+    }
+    EXPECT_EQ(send(WM_WIDGET_CLICK), 0);
+}
+
+TEST_F(MainWindowTest, OnlyTheColourSetChangeIsATheme) {
+    EXPECT_TRUE(isColorSetChange(reinterpret_cast<LPARAM>(L"ImmersiveColorSet")));
+    EXPECT_FALSE(isColorSetChange(reinterpret_cast<LPARAM>(L"immersivecolorset")));
+    EXPECT_FALSE(isColorSetChange(reinterpret_cast<LPARAM>(L"ImmersiveColorSetX")));
+    EXPECT_FALSE(isColorSetChange(reinterpret_cast<LPARAM>(L"Policy")));
+    EXPECT_FALSE(isColorSetChange(0));
+    EXPECT_EQ(send(WM_SETTINGCHANGE, 0, 0), 0);
+    EXPECT_EQ(send(WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(L"ImmersiveColorSet")), 0);
+}
+
+TEST_F(MainWindowTest, PostedPollResultsAreMergedAndOwnedByTheWindow) {
+    const int64_t before = liveAllocations();
+    auto readings = std::make_unique<ReadingVector>();
+    makeDemoReadings(*readings);
+    ASSERT_TRUE(postPollResults(window, std::move(readings)));
+    PostMessageW(window, WM_POLL_RESULTS, 0, 0);  // nothing to merge
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+
+    ASSERT_EQ(deviceMap.size(), 16u);
+    EXPECT_TRUE(deviceMap.at(L"steam:demo").reading.charging);
+    EXPECT_EQ(deviceMap.at(L"steam:demo").reading.percent, 50);
+    deviceMap.clear();
+    EXPECT_EQ(liveAllocations(), before);
+}
+
+TEST_F(MainWindowTest, ANewTaskbarGetsEveryIconAgain) {
+    SimShell shell;
+    WM_TASKBAR_CREATED = RegisterWindowMessageW(L"TaskbarCreated");
+    ASSERT_NE(WM_TASKBAR_CREATED, 0u);
+    auto readings = std::make_unique<ReadingVector>();
+    makeDemoReadings(*readings);
+    mergePollResults(std::move(readings));
+    shell.icons.clear();  // Explorer restarted with an empty notification area
+
+    EXPECT_EQ(send(WM_TASKBAR_CREATED), 0);
+    for (auto& [key, entry] : deviceMap)
+        EXPECT_EQ(shell.shows(entry.iconId), entry.reading.connected && !entry.isHidden()) << key;
+    EXPECT_EQ(deviceMap.size(), 16u);
+}
+
+TEST_F(MainWindowTest, DestroyStopsTheTimerAndThePollThreadAndReleasesIcons) {
+    for (HANDLE thread : {HANDLE{nullptr}, GetCurrentThread()}) {
+        DestroyWindow(window);
+        drainQueue();
+        pollThread = thread;
+        api.timers.clear();
+        api.waitTimeouts.clear();
+        ResetEvent(quitEvent);
+        auto readings = std::make_unique<ReadingVector>();
+        readings->push_back(makeDemoReading(L"k", L"K", DeviceKind::Mouse, 5, 0, false));
+        mergePollResults(std::move(readings));
+        const BYTE andMask[4] = {0xFF, 0xFF, 0xFF, 0xFF}, xorMask[4] = {};
+        HICON icon = CreateIcon(nullptr, 1, 1, 1, 1, andMask, xorMask);
+        deviceMap.at(L"k").icon = icon;
+
+        window = CreateWindowExW(0, kMainWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                 GetModuleHandleW(nullptr), nullptr);
+        mainWindow = window;
+        ASSERT_TRUE(DestroyWindow(window));
+
+        EXPECT_EQ(api.timers, (std::vector<TimerCall>{{false, window, TIMER_DISPLAY_MODE, 0}}));
+        EXPECT_TRUE(isSignalled(quitEvent));
+        EXPECT_EQ(api.waitTimeouts, thread ? std::vector<DWORD>{5000} : std::vector<DWORD>{});
+        EXPECT_EQ(deviceMap.at(L"k").icon, nullptr);
+        EXPECT_FALSE(DestroyIcon(icon));
+        MSG msg;
+        ASSERT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
+        EXPECT_EQ(msg.message, static_cast<UINT>(WM_QUIT));
+        EXPECT_EQ(msg.wParam, 0u);
+    }
+    pollThread = nullptr;
+}
+
+TEST_F(MainWindowTest, EndOfSessionAndCloseDestroyTheWindow) {
+    EXPECT_EQ(send(WM_ENDSESSION, FALSE), 0);
+    EXPECT_TRUE(IsWindow(window));
+    EXPECT_FALSE(isSignalled(quitEvent));
+    EXPECT_EQ(send(WM_ENDSESSION, TRUE), 0);
+    EXPECT_FALSE(IsWindow(window));
+    EXPECT_TRUE(isSignalled(quitEvent));
+
+    ResetEvent(quitEvent);
+    window = CreateWindowExW(0, kMainWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                             GetModuleHandleW(nullptr), nullptr);
+    mainWindow = window;
+    send(WM_CLOSE);
+    EXPECT_FALSE(IsWindow(window));
+    EXPECT_TRUE(isSignalled(quitEvent));
+}
+
+// The real thread, real events and real waits: the first poll comes at once,
+// and destroying the window ends the thread.
+using MainWindowWithPollThreadTest = MainWindowBase;
+
+TEST_F(MainWindowWithPollThreadTest, DemoPollsReachTheMapAndDestroyEndsTheThread) {
+    demoMode = true;
+    pollThread = CreateThread(nullptr, 0, runPollThread, nullptr, 0, nullptr);
+    ASSERT_NE(pollThread, nullptr);
+    const ULONGLONG deadline = GetTickCount64() + 10'000;
+    while (deviceMap.size() < 16 && GetTickCount64() < deadline) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_POSTMESSAGE);
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    }
+    EXPECT_EQ(deviceMap.size(), 16u);
+
+    DestroyWindow(window);
+    EXPECT_EQ(::WaitForSingleObject(pollThread, 0), WAIT_OBJECT_0);
+    DWORD code = 1;
+    GetExitCodeThread(pollThread, &code);
+    EXPECT_EQ(code, 0u);
+    CloseHandle(pollThread);
+}
+
+}  // namespace

@@ -1,0 +1,3 @@
+#include "ui/display_mode.h"
+
+bool widgetActive = false;

@@ -1,0 +1,164 @@
+#include "ui/tray_icons.h"
+
+#include "app/app_state.h"
+#include "app/device_map.h"
+#include "app/settings.h"
+#include "devices/win32_api.h"
+#include "i18n/translate.h"
+#include "ui/display_mode.h"
+#include "ui/tray_drawing.h"
+#include "ui/tray_rules.h"
+
+#include <algorithm>
+#include <cwchar>
+
+// The full Vista-and-later record: the shell tells the layouts apart by
+// cbSize, and only this one carries the version-4 behaviour asked for below.
+static_assert(sizeof(NOTIFYICONDATAW) == 976);
+
+HICON placeholderIcon = nullptr;
+bool placeholderShown = false;
+
+namespace {
+
+// The size the cached placeholder was drawn at, so a change of display
+// scaling redraws it.
+int placeholderSize = 0;
+
+// NOTIFYICONDATAW version 4: the callback gets NIN_SELECT and WM_CONTEXTMENU.
+constexpr UINT kNotifyVersion = NOTIFYICON_VERSION_4;
+
+template <size_t N>
+void copyCut(wchar_t (&field)[N], const wchar_t* text) {
+    // At most N-1 characters and always a terminator.
+    wcsncpy(field, text, N - 1);
+    field[N - 1] = L'\0';
+}
+
+BOOL addTrayIcon(NOTIFYICONDATAW& data) {
+    const BOOL added = win32().Shell_NotifyIconW(NIM_ADD, &data);
+    if (added) {
+        data.uVersion = kNotifyVersion;
+        win32().Shell_NotifyIconW(NIM_SETVERSION, &data);
+    }
+    return added;
+}
+
+Rgb placeholderColour() {
+    return lightTheme ? Rgb{0, 0, 0} : Rgb{255, 255, 255};
+}
+
+}  // namespace
+
+std::wstring formatStatusText(const DeviceEntry& entry) {
+    return formatStatusText(entry.reading, entry.lastKnownPercent);
+}
+
+BOOL setTrayIcon(bool modify, UINT id, HICON icon, const std::wstring& tip, const wchar_t* balloonTitle,
+                 const std::wstring& balloonText) {
+    NOTIFYICONDATAW data{};
+    data.cbSize = sizeof(data);
+    data.hWnd = mainWindow;
+    data.uID = id;
+    data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP | NIF_SHOWTIP;
+    data.uCallbackMessage = WM_TRAY_CALLBACK;
+    data.hIcon = icon;
+    copyCut(data.szTip, tip.c_str());
+    if (balloonTitle) {
+        data.uFlags |= NIF_INFO;
+        copyCut(data.szInfoTitle, balloonTitle);
+        copyCut(data.szInfo, balloonText.c_str());
+        data.dwInfoFlags = NIIF_WARNING;
+    }
+    // A shell that lost the icon (or never took it) refuses the modify; adding
+    // it again keeps the device visible.
+    if (modify && win32().Shell_NotifyIconW(NIM_MODIFY, &data)) return TRUE;
+    return addTrayIcon(data);
+}
+
+BOOL removeTrayIcon(UINT id) {
+    NOTIFYICONDATAW data{};
+    data.cbSize = sizeof(data);
+    data.hWnd = mainWindow;
+    data.uID = id;
+    return win32().Shell_NotifyIconW(NIM_DELETE, &data);
+}
+
+void DeviceEntry::updateTrayIcon() {
+    if (!reading.connected || widgetActive || isHidden()) {
+        if (iconShown) {
+            removeTrayIcon(iconId);
+            iconShown = false;
+        }
+        return;
+    }
+
+    const bool live = reading.percent >= 0;
+    const int value = live ? reading.percent : lastKnownPercent;
+    const BrandId brand = appSettings.brandColors ? reading.identifyBrand() : BrandId::None;
+    const int size = trayIconSize();
+    std::wstring key = makeIconKey(value, reading.charging, live, lightTheme, brand, size);
+    if (key != iconKey || !icon) {
+        if (icon) DestroyIcon(icon);
+        icon =
+            drawTrayIcon(size, lightTheme, iconText(value), value, pickTextColour(value, reading.charging, lightTheme),
+                         pickBarColour(value, reading.charging, brand, lightTheme), !live);
+        iconKey = std::move(key);
+    }
+
+    const std::wstring tip = reading.name + L"\n" + formatStatusText(*this);
+    std::wstring balloonTitle, balloonText;
+    const bool balloon = lowBatteryBalloonDue(lowBatteryNotified, reading.percent, value, reading.charging);
+    if (balloon) {
+        balloonTitle = translate(L"Low battery");
+        balloonText = translateFormat(L"{name} is at {percent}%",
+                                      {{L"name", reading.name}, {L"percent", std::to_wstring(reading.percent)}});
+    }
+
+    // Only an icon the shell took counts as shown; a refused one is added
+    // again at the next update, and the placeholder stays meanwhile.
+    if (setTrayIcon(iconShown, iconId, icon, tip, balloon ? balloonTitle.c_str() : nullptr, balloonText))
+        iconShown = true;
+}
+
+void updatePlaceholderIcon() {
+    const bool deviceIconShown =
+        std::any_of(deviceMap.begin(), deviceMap.end(), [](const auto& item) { return item.second.iconShown; });
+    if (widgetActive || deviceIconShown) {
+        if (placeholderShown) {
+            removeTrayIcon(TRAY_ID_PLACEHOLDER);
+            placeholderShown = false;
+        }
+        return;
+    }
+
+    const int size = trayIconSize();
+    const bool redraw = !placeholderIcon || placeholderSize != size;
+    if (placeholderShown && !redraw) return;
+    if (redraw) {
+        if (placeholderIcon) DestroyIcon(placeholderIcon);
+        const Rgb c = placeholderColour();
+        placeholderIcon = drawTrayIcon(size, lightTheme, L"-", -1, c, c, true);
+        placeholderSize = size;
+    }
+    const std::wstring tip = L"Zorvane\n" + translate(L"No devices with battery info found");
+    if (setTrayIcon(placeholderShown, TRAY_ID_PLACEHOLDER, placeholderIcon, tip, nullptr, L"")) placeholderShown = true;
+}
+
+void rebuildTrayIcons() {
+    if (placeholderIcon) {
+        DestroyIcon(placeholderIcon);
+        placeholderIcon = nullptr;
+        if (placeholderShown) {
+            removeTrayIcon(TRAY_ID_PLACEHOLDER);
+            placeholderShown = false;
+        }
+    }
+    // The old handle stays with the entry until the redraw replaces it, so
+    // the shell never holds a destroyed icon.
+    for (auto& [key, entry] : deviceMap) {
+        entry.iconKey.clear();
+        entry.updateTrayIcon();
+    }
+    updatePlaceholderIcon();
+}

@@ -1,0 +1,38 @@
+#pragma once
+// The notification-area icons: one per visible device while the taskbar
+// widget is not in use, and a placeholder that keeps the program reachable
+// while no device icon is shown. UI thread only.
+//
+// DeviceEntry::updateTrayIcon (declared with DeviceEntry) brings one device's
+// icon in line with its state; it is defined in tray_icons.cpp.
+#include <windows.h>
+
+#include <string>
+
+struct DeviceEntry;
+
+inline constexpr UINT TRAY_ID_PLACEHOLDER = 1;
+
+// The drawn placeholder (cached until rebuildTrayIcons) and whether the shell
+// has it.
+extern HICON placeholderIcon;
+extern bool placeholderShown;
+
+// The status line of tooltips, widget tooltips and menu labels.
+std::wstring formatStatusText(const DeviceEntry& entry);
+
+// Adds (modify false) or modifies icon `id` of the main window. A null
+// balloonTitle sends no balloon. A modify the shell refuses, because it does
+// not know the icon, is followed by one add. Returns TRUE when the shell now
+// holds the icon as sent.
+BOOL setTrayIcon(bool modify, UINT id, HICON icon, const std::wstring& tip, const wchar_t* balloonTitle,
+                 const std::wstring& balloonText);
+BOOL removeTrayIcon(UINT id);
+
+// Shows the placeholder while no device icon and no widget exist, else
+// removes it.
+void updatePlaceholderIcon();
+
+// Forgets every drawn icon and draws them again: after a change of theme,
+// language or brand colours.
+void rebuildTrayIcons();
