@@ -5,6 +5,7 @@
 #include "devices/scan_context.h"
 #include "devices/win32_api.h"
 #include "drivers/toolkit.h"
+#include "i18n/phrase_file.h"
 
 #include <cstdlib>
 
@@ -49,16 +50,6 @@ private:
 };
 using SharedLock = SrwLockHolder<false>;
 using ExclusiveLock = SrwLockHolder<true>;
-
-std::wstring utf8ToWide(const std::string& text) {
-    if (text.empty()) return {};
-    const int size = static_cast<int>(text.size());
-    const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
-    if (length <= 0) return {};
-    std::wstring wide(static_cast<size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), size, wide.data(), length);
-    return wide;
-}
 
 uint16_t hexId(const JsonValue& id) { return static_cast<uint16_t>(std::strtoul(id.text.c_str(), nullptr, 16)); }
 
