@@ -37,8 +37,30 @@ std::string runProcessCapture(const std::wstring& commandLine) {
     // CreateProcessW may write into the command line, so it gets its own copy.
     std::vector<wchar_t> mutableLine(commandLine.begin(), commandLine.end());
     mutableLine.push_back(L'\0');
-    const bool started = CreateProcessW(nullptr, mutableLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
-                                        nullptr, &startup, &process) != FALSE;
+
+    // The child inherits the pipe's write end and nothing else: another
+    // inheritable handle of ours (a console, a test runner's pipe) held open
+    // by a child that hangs would outlive us.
+    HANDLE inherited = writer.get();
+    SIZE_T listSize = 0;
+    InitializeProcThreadAttributeList(nullptr, 1, 0, &listSize);
+    std::vector<uint8_t> listStorage(listSize);
+    auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(listStorage.data());
+    const bool haveList = listSize && InitializeProcThreadAttributeList(list, 1, 0, &listSize) &&
+                          UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, &inherited,
+                                                    sizeof(inherited), nullptr, nullptr);
+    STARTUPINFOEXW extended{};
+    extended.StartupInfo = startup;
+    extended.StartupInfo.cb = sizeof(extended);
+    extended.lpAttributeList = list;
+    bool started = haveList && CreateProcessW(nullptr, mutableLine.data(), nullptr, nullptr, TRUE,
+                                              CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT, nullptr, nullptr,
+                                              &extended.StartupInfo, &process) != FALSE;
+    if (haveList) DeleteProcThreadAttributeList(list);
+    // Where the list is refused, start the child the plain way.
+    if (!started)
+        started = CreateProcessW(nullptr, mutableLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+                                 nullptr, &startup, &process) != FALSE;
     // Our copy of the write end would keep the pipe open after the child ends.
     writer.reset();
     if (!started) return {};
