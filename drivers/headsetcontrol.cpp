@@ -5,7 +5,7 @@
 #include "devices/scan_context.h"
 #include "devices/win32_api.h"
 #include "drivers/toolkit.h"
-#include "i18n/phrase_file.h"
+#include "devices/utf8.h"
 
 #include <cstdlib>
 

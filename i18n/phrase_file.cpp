@@ -19,16 +19,6 @@ std::wstring trimPhrase(const std::wstring& text) {
     return text.substr(begin, end - begin);
 }
 
-std::wstring utf8ToWide(std::string_view text) {
-    if (text.empty()) return {};
-    const int size = static_cast<int>(text.size());
-    const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
-    if (length <= 0) return {};
-    std::wstring wide(static_cast<size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), size, wide.data(), length);
-    return wide;
-}
-
 std::wstring unescapePhrase(const std::wstring& text) {
     std::wstring out;
     out.reserve(text.size());

@@ -2,13 +2,14 @@
 // The phrase-file format: UTF-8 lines of "English phrase = translation", with
 // "@code", "@name" and "@rtl" headers, and the resource that bundles several
 // such files as blocks, each opened by a line "@file NAME".
+#include "devices/utf8.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
 
 // Leading white space and byte order marks, trailing white space.
 std::wstring trimPhrase(const std::wstring& text);
-std::wstring utf8ToWide(std::string_view text);
 // "\n" becomes a line break, a backslash before any other character that
 // character; a final lone backslash stays.
 std::wstring unescapePhrase(const std::wstring& text);

@@ -1,5 +1,6 @@
 #include "support/console_listing.h"
 
+#include "devices/utf8.h"
 #include "drivers/scan_dispatcher.h"
 #include "support/device_report.h"
 #include "support/temp_path.h"
@@ -22,15 +23,6 @@ HANDLE findConsoleOutput() {
     if (!AttachConsole(ATTACH_PARENT_PROCESS)) return nullptr;
     out = CreateFileW(L"CONOUT$", GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
     return isUsable(out) ? out : nullptr;
-}
-
-std::string toUtf8(const std::wstring& text) {
-    if (text.empty()) return {};
-    const int size = static_cast<int>(text.size());
-    int bytes = WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
-    std::string out(bytes > 0 ? bytes : 0, '\0');
-    if (bytes > 0) WideCharToMultiByte(CP_UTF8, 0, text.data(), size, out.data(), bytes, nullptr, nullptr);
-    return out;
 }
 
 std::wstring stateText(const DeviceReading& r) {
@@ -73,7 +65,7 @@ void runDump(HANDLE out) {
 }  // namespace
 
 void writeUtf8(HANDLE out, const std::wstring& text) {
-    const std::string bytes = toUtf8(text);
+    const std::string bytes = wideToUtf8(text);
     DWORD written = 0;
     WriteFile(out, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
 }
@@ -95,7 +87,7 @@ std::string toDumpFileBytes(const std::wstring& report) {
         if (c == L'\n') crlf += L'\r';
         crlf += c;
     }
-    return "\xEF\xBB\xBF" + toUtf8(crlf);
+    return "\xEF\xBB\xBF" + wideToUtf8(crlf);
 }
 
 bool saveDumpFile(const std::wstring& path, const std::wstring& report) {
