@@ -197,7 +197,7 @@ public:
     // Seam entry points need the installed bus.
     static SimBus* current();
 
-    // Internal state, shared with the seam functions in sim_bus.cpp.
+    // Internal state, shared with the seam functions in sim_bus.cpp, sim_setupapi.cpp and sim_value_caps.cpp.
     struct Scheduled {
         uint64_t time;
         uint64_t seq;
