@@ -57,6 +57,9 @@ ZV_FORWARD(Shell_NotifyIconW)
 // HeadsetControl bridge: looking for the program.
 ZV_FORWARD(GetFileAttributesW)
 ZV_FORWARD(SearchPathW)
+// Taskbar widget.
+ZV_FORWARD(FindWindowW)
+ZV_FORWARD(UpdateLayeredWindow)
 #undef ZV_FORWARD
 
 #define ZV_REAL(name) forward_##name(&::name)
@@ -108,6 +111,9 @@ constinit const Win32Api realApi = {
     // HeadsetControl bridge: looking for the program.
     ZV_REAL(GetFileAttributesW),
     ZV_REAL(SearchPathW),
+    // Taskbar widget.
+    ZV_REAL(FindWindowW),
+    ZV_REAL(UpdateLayeredWindow),
 };
 #undef ZV_REAL
 
