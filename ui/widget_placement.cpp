@@ -9,3 +9,4 @@ void WidgetWindow::destroy() {}
 
 void placeMainWidget() {}
 void syncSecondaryWidgets() {}
+void applyWidgetMonitor(const std::wstring&) {}

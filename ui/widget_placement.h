@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <climits>
+#include <string>
 #include <cstdint>
 #include <vector>
 
@@ -29,3 +30,6 @@ extern std::vector<WidgetWindow> secondaryWidgets;
 void placeMainWidget();
 // Creates, removes and places secondary widgets for the monitor choice.
 void syncSecondaryWidgets();
+
+// Makes a monitor choice ("all", "main" or a monitor id; empty means "all") current.
+void applyWidgetMonitor(const std::wstring& choice);
