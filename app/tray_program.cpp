@@ -6,7 +6,7 @@
 #include "app/main_window.h"
 #include "app/poll_results.h"
 #include "app/poll_thread.h"
-#include "app/settings.h"
+#include "state/settings.h"
 #include "devices/win32_api.h"
 #include "i18n/languages.h"
 #include "ui/theme.h"

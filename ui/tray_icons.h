@@ -1,10 +1,10 @@
 #pragma once
 // The notification-area icons: one per visible device while the taskbar
 // widget is not in use, and a placeholder that keeps the program reachable
-// while no device icon is shown. UI thread only.
-//
-// DeviceEntry::updateTrayIcon (declared with DeviceEntry) brings one device's
-// icon in line with its state; it is defined in tray_icons.cpp.
+// while no device icon is shown. They read the display state
+// (state/display_state.h) and keep each entry's drawn icon. UI thread only.
+#include "state/owned_icon.h"
+
 #include <windows.h>
 
 #include <string>
@@ -15,7 +15,7 @@ inline constexpr UINT TRAY_ID_PLACEHOLDER = 1;
 
 // The drawn placeholder (cached until rebuildTrayIcons) and whether the shell
 // has it.
-extern HICON placeholderIcon;
+extern UniqueIcon placeholderIcon;
 extern bool placeholderShown;
 
 // The status line of tooltips, widget tooltips and menu labels.
@@ -28,6 +28,11 @@ std::wstring formatStatusText(const DeviceEntry& entry);
 BOOL setTrayIcon(bool modify, UINT id, HICON icon, const std::wstring& tip, const wchar_t* balloonTitle,
                  const std::wstring& balloonText);
 BOOL removeTrayIcon(UINT id);
+
+// Brings one device's icon in line with its state: drawn again when its look
+// changed, added, modified or removed at the shell, with the low-battery
+// balloon when due.
+void updateTrayIcon(DeviceEntry& entry);
 
 // Shows the placeholder while no device icon and no widget exist, else
 // removes it.

@@ -166,7 +166,7 @@ TEST_F(MainWindowTest, DestroyStopsTheTimerAndThePollThreadAndReleasesIcons) {
         mergePollResults(std::move(readings));
         const BYTE andMask[4] = {0xFF, 0xFF, 0xFF, 0xFF}, xorMask[4] = {};
         HICON icon = CreateIcon(nullptr, 1, 1, 1, 1, andMask, xorMask);
-        deviceMap.at(L"k").icon = icon;
+        deviceMap.at(L"k").icon.reset(icon);
 
         window = CreateWindowExW(0, kMainWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                                  GetModuleHandleW(nullptr), nullptr);
@@ -176,7 +176,7 @@ TEST_F(MainWindowTest, DestroyStopsTheTimerAndThePollThreadAndReleasesIcons) {
         EXPECT_EQ(api.timers, (std::vector<TimerCall>{{false, window, TIMER_DISPLAY_MODE, 0}}));
         EXPECT_TRUE(isSignalled(quitEvent));
         EXPECT_EQ(api.waitTimeouts, thread ? std::vector<DWORD>{5000} : std::vector<DWORD>{});
-        EXPECT_EQ(deviceMap.at(L"k").icon, nullptr);
+        EXPECT_FALSE(deviceMap.at(L"k").icon);
         EXPECT_FALSE(DestroyIcon(icon));
         MSG msg;
         ASSERT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));

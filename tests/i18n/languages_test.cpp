@@ -1,6 +1,6 @@
 #include "i18n/languages.h"
 #include "i18n/translate.h"
-#include "app/settings.h"
+#include "state/settings.h"
 #include "tests/sim/scratch.h"
 
 #include <gtest/gtest.h>

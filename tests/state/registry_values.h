@@ -1,7 +1,7 @@
 #pragma once
 // Raw values under the settings key, written and read around the store, so a
 // test sees exactly the types and bytes the program leaves behind.
-#include "app/settings.h"
+#include "state/settings.h"
 
 #include <windows.h>
 
