@@ -138,6 +138,31 @@ TEST_F(MainWindowTest, PostedPollResultsAreMergedAndOwnedByTheWindow) {
     EXPECT_EQ(liveAllocations(), before);
 }
 
+// Any program can post WM_POLL_RESULTS to the window: made-up values, a
+// pointer to memory the window does not own, or a replay of a real post.
+// None is taken; the real poll still merges, once.
+TEST_F(MainWindowTest, ForgedPollResultsAreIgnored) {
+    ReadingVector notHandedOver;
+    notHandedOver.push_back(makeDemoReading(L"forged", L"Forged", DeviceKind::Mouse, 1, 0, false));
+    const int64_t before = liveAllocations();
+    for (LPARAM forged : {LPARAM{0x10}, LPARAM{-1}, reinterpret_cast<LPARAM>(&notHandedOver)})
+        ASSERT_TRUE(PostMessageW(window, WM_POLL_RESULTS, 0, forged));
+    auto readings = std::make_unique<ReadingVector>();
+    makeDemoReadings(*readings);
+    const auto real = reinterpret_cast<LPARAM>(readings.get());
+    ASSERT_TRUE(postPollResults(window, std::move(readings)));
+    ASSERT_TRUE(PostMessageW(window, WM_POLL_RESULTS, 0, real));  // the replay
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+
+    EXPECT_EQ(deviceMap.size(), 16u);
+    EXPECT_EQ(deviceMap.count(L"forged"), 0u);
+    ASSERT_EQ(notHandedOver.size(), 1u);
+    EXPECT_EQ(notHandedOver[0].key, L"forged");
+    deviceMap.clear();
+    EXPECT_EQ(liveAllocations(), before);
+}
+
 TEST_F(MainWindowTest, ANewTaskbarGetsEveryIconAgain) {
     SimShell shell;
     WM_TASKBAR_CREATED = RegisterWindowMessageW(L"TaskbarCreated");

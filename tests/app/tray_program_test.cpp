@@ -109,6 +109,14 @@ TEST(TrayProcessTest, ASecondInstanceEndsAtOnceAndQuitEndsTheFirst) {
     EXPECT_EQ(first.exitCodeWithin(0), -1);
     EXPECT_EQ(FindWindowW(kMainWindowClass, nullptr), window);
 
+    // Another process posts poll results of its own: the program takes no
+    // pointer it did not post, and goes on running.
+    for (LPARAM forged : {LPARAM{0x10}, LPARAM{0x12345678}, LPARAM{-1}})
+        ASSERT_TRUE(PostMessageW(window, WM_POLL_RESULTS, 0, forged));
+    DWORD_PTR answer = 0;
+    EXPECT_TRUE(SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5'000, &answer));  // still answers
+    EXPECT_EQ(first.exitCodeWithin(0), -1);
+
     Program quit(L"--quit");
     EXPECT_EQ(quit.exitCodeWithin(10'000), 0);
     EXPECT_EQ(first.exitCodeWithin(6'000), 0);
