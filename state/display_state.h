@@ -27,6 +27,7 @@ struct DeviceEntry {
     int32_t lastKnownPercent = -1;  // the last level >= 0 ever reported
     uint64_t lastSeenTick = 0;      // tick count of the last poll that reported the key
     bool iconShown = false;         // the tray icon is registered with the shell
+    bool iconVersionSet = false;    // the shell took NIM_SETVERSION for it
     bool lowBatteryNotified = false;
     std::wstring iconKey;  // what the drawn icon shows, to redraw only on change
     UniqueIcon icon;

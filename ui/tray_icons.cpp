@@ -17,6 +17,7 @@ static_assert(sizeof(NOTIFYICONDATAW) == 976);
 
 UniqueIcon placeholderIcon;
 bool placeholderShown = false;
+bool placeholderVersionSet = false;
 
 namespace {
 
@@ -34,13 +35,12 @@ void copyCut(wchar_t (&field)[N], const wchar_t* text) {
     field[N - 1] = L'\0';
 }
 
-BOOL addTrayIcon(NOTIFYICONDATAW& data) {
-    const BOOL added = win32().Shell_NotifyIconW(NIM_ADD, &data);
-    if (added) {
-        data.uVersion = kNotifyVersion;
-        win32().Shell_NotifyIconW(NIM_SETVERSION, &data);
-    }
-    return added;
+// Until the version is set the shell sends old-style callbacks, which never
+// open the menu; a version that failed is asked for again at the next update.
+void ensureNotifyVersion(NOTIFYICONDATAW& data, bool& versionSet) {
+    if (versionSet) return;
+    data.uVersion = kNotifyVersion;
+    versionSet = win32().Shell_NotifyIconW(NIM_SETVERSION, &data) != FALSE;
 }
 
 Rgb placeholderColour() {
@@ -54,7 +54,7 @@ std::wstring formatStatusText(const DeviceEntry& entry) {
 }
 
 BOOL setTrayIcon(bool modify, UINT id, HICON icon, const std::wstring& tip, const wchar_t* balloonTitle,
-                 const std::wstring& balloonText) {
+                 const std::wstring& balloonText, bool& versionSet) {
     NOTIFYICONDATAW data{};
     data.cbSize = sizeof(data);
     data.hWnd = mainWindow;
@@ -70,9 +70,13 @@ BOOL setTrayIcon(bool modify, UINT id, HICON icon, const std::wstring& tip, cons
         data.dwInfoFlags = NIIF_WARNING;
     }
     // A shell that lost the icon (or never took it) refuses the modify; adding
-    // it again keeps the device visible.
-    if (modify && win32().Shell_NotifyIconW(NIM_MODIFY, &data)) return TRUE;
-    return addTrayIcon(data);
+    // it again keeps the device visible. A new icon starts at the old version.
+    if (!modify || !win32().Shell_NotifyIconW(NIM_MODIFY, &data)) {
+        versionSet = false;
+        if (!win32().Shell_NotifyIconW(NIM_ADD, &data)) return FALSE;
+    }
+    ensureNotifyVersion(data, versionSet);
+    return TRUE;
 }
 
 BOOL removeTrayIcon(UINT id) {
@@ -117,7 +121,7 @@ void updateTrayIcon(DeviceEntry& entry) {
     // Only an icon the shell took counts as shown; a refused one is added
     // again at the next update, and the placeholder stays meanwhile.
     if (setTrayIcon(entry.iconShown, entry.iconId, entry.icon.get(), tip, balloon ? balloonTitle.c_str() : nullptr,
-                    balloonText))
+                    balloonText, entry.iconVersionSet))
         entry.iconShown = true;
 }
 
@@ -134,14 +138,18 @@ void updatePlaceholderIcon() {
 
     const int size = trayIconSize();
     const bool redraw = !placeholderIcon || placeholderSize != size;
-    if (placeholderShown && !redraw) return;
+    // A placeholder the shell holds without its version is sent again, so the
+    // version is asked for again.
+    if (placeholderShown && !redraw && placeholderVersionSet) return;
     if (redraw) {
         const Rgb c = placeholderColour();
         placeholderIcon.reset(drawTrayIcon(size, lightTheme, L"-", -1, c, c, true));
         placeholderSize = size;
     }
     const std::wstring tip = L"Zorvane\n" + translate(L"No devices with battery info found");
-    if (setTrayIcon(placeholderShown, TRAY_ID_PLACEHOLDER, placeholderIcon.get(), tip, nullptr, L"")) placeholderShown = true;
+    if (setTrayIcon(placeholderShown, TRAY_ID_PLACEHOLDER, placeholderIcon.get(), tip, nullptr, L"",
+                    placeholderVersionSet))
+        placeholderShown = true;
 }
 
 void rebuildTrayIcons() {

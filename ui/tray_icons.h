@@ -17,6 +17,7 @@ inline constexpr UINT TRAY_ID_PLACEHOLDER = 1;
 // has it.
 extern UniqueIcon placeholderIcon;
 extern bool placeholderShown;
+extern bool placeholderVersionSet;
 
 // The status line of tooltips, widget tooltips and menu labels.
 std::wstring formatStatusText(const DeviceEntry& entry);
@@ -24,9 +25,11 @@ std::wstring formatStatusText(const DeviceEntry& entry);
 // Adds (modify false) or modifies icon `id` of the main window. A null
 // balloonTitle sends no balloon. A modify the shell refuses, because it does
 // not know the icon, is followed by one add. Returns TRUE when the shell now
-// holds the icon as sent.
+// holds the icon as sent. versionSet is the icon's own record of whether the
+// shell took NIM_SETVERSION: an add clears it, and while it is false every
+// call asks for the version again.
 BOOL setTrayIcon(bool modify, UINT id, HICON icon, const std::wstring& tip, const wchar_t* balloonTitle,
-                 const std::wstring& balloonText);
+                 const std::wstring& balloonText, bool& versionSet);
 BOOL removeTrayIcon(UINT id);
 
 // Brings one device's icon in line with its state: drawn again when its look

@@ -38,6 +38,7 @@ protected:
         phraseTable.clear();
         placeholderIcon.reset();
         placeholderShown = false;
+        placeholderVersionSet = false;
     }
 
     DeviceEntry& device(const std::wstring& key, const std::wstring& name, int percent) {
@@ -211,6 +212,51 @@ TEST_F(TrayIcons, RefusedAddIsNotCountedAsShown) {
     EXPECT_FALSE(placeholderShown);
     EXPECT_FALSE(shell.shows(TRAY_ID_PLACEHOLDER));
     EXPECT_TRUE(shell.shows(e.iconId));
+}
+
+// A shell that refuses the version after the add would keep sending the old
+// callbacks, which never open the menu: each icon asks again at its next
+// update until the shell takes it, and then no more.
+TEST_F(TrayIcons, ARefusedVersionIsAskedForAgainUntilTaken) {
+    shell.failSetVersions = true;
+    DeviceEntry& e = device(L"demo:1", L"Pad", 50);
+    updateTrayIcon(e);
+    EXPECT_TRUE(e.iconShown);
+    EXPECT_EQ(shell.sent(NIM_SETVERSION).size(), 1u);
+
+    size_t from = mark();
+    report(e, 49);
+    auto calls = since(from);
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].message, DWORD{NIM_MODIFY});
+    EXPECT_EQ(calls[1].message, DWORD{NIM_SETVERSION});
+    EXPECT_EQ(calls[1].data.uID, e.iconId);
+    EXPECT_EQ(calls[1].data.uVersion, 4u);
+
+    shell.failSetVersions = false;
+    report(e, 48);
+    EXPECT_TRUE(shell.calls.back().result);
+    from = mark();
+    report(e, 47);
+    EXPECT_EQ(since(from).size(), 1u);  // the modify alone
+
+    // The placeholder keeps its own record.
+    hiddenDevices.insert(L"demo:1");
+    updateTrayIcon(e);
+    shell.failSetVersions = true;
+    updatePlaceholderIcon();
+    ASSERT_TRUE(placeholderShown);
+    shell.failSetVersions = false;
+    from = mark();
+    updatePlaceholderIcon();
+    calls = since(from);
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].message, DWORD{NIM_MODIFY});
+    EXPECT_EQ(calls[1].message, DWORD{NIM_SETVERSION});
+    EXPECT_EQ(calls[1].data.uID, TRAY_ID_PLACEHOLDER);
+    from = mark();
+    updatePlaceholderIcon();
+    EXPECT_EQ(mark(), from);
 }
 
 TEST_F(TrayIcons, RefusedModifyIsFollowedByOneAdd) {
