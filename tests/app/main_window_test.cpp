@@ -5,8 +5,11 @@
 #include "app/poll_results.h"
 #include "app/poll_thread.h"
 #include "tests/app/app_fixture.h"
+#include "tests/sim/scratch.h"
 #include "tests/sim/sim_bus.h"
 #include "tests/sim/sim_shell.h"
+#include "tests/state/registry_values.h"
+#include "ui/tray_icons.h"
 
 #include <gtest/gtest.h>
 
@@ -169,13 +172,43 @@ TEST_F(MainWindowTest, ANewTaskbarGetsEveryIconAgain) {
     ASSERT_NE(WM_TASKBAR_CREATED, 0u);
     auto readings = std::make_unique<ReadingVector>();
     makeDemoReadings(*readings);
+    readings->push_back(makeDemoReading(L"hidden:1", L"Hidden", DeviceKind::Mouse, 40, 0, false));
+    readings->push_back(makeDemoReading(L"off:1", L"Off", DeviceKind::Mouse, 40, 0, false));
+    readings->back().connected = false;
+    hiddenDevices.insert(L"hidden:1");
     mergePollResults(std::move(readings));
     shell.icons.clear();  // Explorer restarted with an empty notification area
 
     EXPECT_EQ(send(WM_TASKBAR_CREATED), 0);
     for (auto& [key, entry] : deviceMap)
         EXPECT_EQ(shell.shows(entry.iconId), entry.reading.connected && !entry.isHidden()) << key;
-    EXPECT_EQ(deviceMap.size(), 16u);
+    EXPECT_EQ(deviceMap.size(), 18u);
+    EXPECT_EQ(shell.icons.size(), 16u);
+    EXPECT_FALSE(shell.shows(deviceMap.at(L"hidden:1").iconId));
+    EXPECT_FALSE(shell.shows(deviceMap.at(L"off:1").iconId));
+    EXPECT_FALSE(shell.shows(TRAY_ID_PLACEHOLDER));
+}
+
+// A colour-set broadcast whose theme is the one in use: no redraw, no shell
+// call, the same icon handles.
+TEST_F(MainWindowTest, AnUnchangedThemeLeavesTheIconsAlone) {
+    ScratchRegistry registry;
+    SimShell shell;
+    for (bool light : {false, true}) {
+        putDword(kSystemUsesLightTheme, light ? 1 : 0, kPersonalizeKey);
+        lightTheme = light;
+        auto readings = std::make_unique<ReadingVector>();
+        makeDemoReadings(*readings);
+        mergePollResults(std::move(readings));
+        std::map<std::wstring, HICON> icons;
+        for (auto& [key, entry] : deviceMap) icons[key] = entry.icon.get();
+        const size_t calls = shell.calls.size();
+
+        EXPECT_EQ(send(WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(L"ImmersiveColorSet")), 0);
+        EXPECT_EQ(lightTheme, light);
+        EXPECT_EQ(shell.calls.size(), calls);
+        for (auto& [key, entry] : deviceMap) EXPECT_EQ(entry.icon.get(), icons.at(key)) << key;
+    }
 }
 
 TEST_F(MainWindowTest, DestroyStopsTheTimerAndThePollThreadAndReleasesIcons) {
