@@ -2,7 +2,7 @@
 
 #include "app/app_state.h"
 #include "app/device_map.h"
-#include "app/settings.h"
+#include "state/settings.h"
 #include "app/widget_display.h"
 #include "ui/display_mode.h"
 #include "ui/taskbar_widget.h"

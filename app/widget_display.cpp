@@ -2,7 +2,7 @@
 
 #include "app/app_state.h"
 #include "app/device_map.h"
-#include "app/settings.h"
+#include "state/settings.h"
 #include "ui/display_mode.h"
 #include "ui/taskbar_widget.h"
 #include "ui/tray_icons.h"
@@ -18,7 +18,7 @@ void applyDisplayMode() {
     }
     if (active != widgetActive) {
         widgetActive = active;
-        for (auto& [key, entry] : deviceMap) entry.updateTrayIcon();
+        for (auto& [key, entry] : deviceMap) updateTrayIcon(entry);
         updatePlaceholderIcon();
         rebuildWidgetItems();
     } else if (active) {

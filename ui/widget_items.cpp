@@ -21,7 +21,7 @@ WidgetItem makeWidgetItem(const DeviceReading& reading, int32_t lastKnownPercent
     item.noLiveValue = !live;
     item.low = !reading.charging && item.value >= 0 && item.value <= kLowLevel;
     item.bluetooth = reading.connection == L"Bluetooth";
-    item.brand = brandColors ? static_cast<int32_t>(reading.identifyBrand()) : 0;
+    item.brand = brandColors ? static_cast<int32_t>(identifyBrand(reading)) : 0;
     return item;
 }
 

@@ -31,8 +31,7 @@ protected:
         destroyTaskbarWidget();
         drainQueue();
         placeholderShown = false;
-        if (placeholderIcon) DestroyIcon(placeholderIcon);
-        placeholderIcon = nullptr;
+        placeholderIcon.reset();
     }
 
     DeviceEntry& device(const std::wstring& key, const std::wstring& name, DeviceKind kind, int percent) {
@@ -46,7 +45,7 @@ protected:
         return e;
     }
     void showAll() {
-        for (auto& [key, e] : deviceMap) e.updateTrayIcon();
+        for (auto& [key, e] : deviceMap) updateTrayIcon(e);
         updatePlaceholderIcon();
     }
     bool anyDeviceIcon() const {
