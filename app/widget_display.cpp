@@ -18,7 +18,8 @@ void applyDisplayMode() {
     }
     if (active != widgetActive) {
         widgetActive = active;
-        for (auto& [key, entry] : deviceMap) updateTrayIcon(entry);
+        for (auto& [key, entry] : deviceMap)
+            updateTrayIcon(entry);
         updatePlaceholderIcon();
         rebuildWidgetItems();
     } else if (active) {
@@ -29,7 +30,8 @@ void applyDisplayMode() {
 void rebuildWidgetItems() {
     if (!widgetActive) return;
     std::vector<WidgetSource> visible;
-    for (const DeviceEntry* entry : listDeviceEntries(true)) visible.push_back({&entry->reading, entry->lastKnownPercent});
+    for (const DeviceEntry* entry : listDeviceEntries(true))
+        visible.push_back({&entry->reading, entry->lastKnownPercent});
     WidgetContent content = buildWidgetContent(visible, appSettings.brandColors);
     setWidgetItems(std::move(content.items), content.tooltip);
 }

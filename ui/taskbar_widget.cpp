@@ -49,9 +49,9 @@ void updateToolText(HWND widget) {
 void createTooltip(HINSTANCE instance) {
     INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_WIN95_CLASSES};
     InitCommonControlsEx(&controls);
-    widgetTooltip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
-                                    CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, widgetClickTarget,
-                                    nullptr, instance, nullptr);
+    widgetTooltip =
+        CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT,
+                        CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, widgetClickTarget, nullptr, instance, nullptr);
     if (!widgetTooltip) return;
     applyTooltipTheme(widgetTooltip, widgetLightTheme);
     // A widget made again (after tray mode or an Explorer restart) shows the
@@ -100,8 +100,8 @@ bool createTaskbarWidget(HINSTANCE instance, HWND clickTarget, UINT clickMessage
     widgetLightTheme = light;
 
     registerWidgetClass(instance);
-    mainWidget = CreateWindowExW(WS_EX_NOACTIVATE | WS_EX_LAYERED, kWidgetClass, L"", WS_CHILD | WS_CLIPSIBLINGS, 0,
-                                 0, 1, 1, mainTaskbar, nullptr, instance, nullptr);
+    mainWidget = CreateWindowExW(WS_EX_NOACTIVATE | WS_EX_LAYERED, kWidgetClass, L"", WS_CHILD | WS_CLIPSIBLINGS, 0, 0,
+                                 1, 1, mainTaskbar, nullptr, instance, nullptr);
     if (!mainWidget) {
         mainTaskbar = nullptr;
         mainRebar = nullptr;
@@ -126,7 +126,8 @@ void destroyTaskbarWidget() {
         PostMessageW(mainTaskbar, WM_SIZE, SIZE_RESTORED, MAKELPARAM(client.right, client.bottom));
     }
     mainRebar = nullptr;
-    for (WidgetWindow& w : secondaryWidgets) w.destroy();
+    for (WidgetWindow& w : secondaryWidgets)
+        w.destroy();
     secondaryWidgets.clear();
     setMeasureSecondaryTaskbars(false);
     mainWidgetHiddenByChoice = false;
@@ -150,7 +151,8 @@ void setWidgetItems(std::vector<WidgetItem> items, const std::wstring& tooltipTe
     if (tooltipText != widgetTooltipText && widgetTooltip) {
         widgetTooltipText = tooltipText;
         updateToolText(mainWidget);
-        for (const WidgetWindow& w : secondaryWidgets) updateToolText(w.widget);
+        for (const WidgetWindow& w : secondaryWidgets)
+            updateToolText(w.widget);
     }
     repaintAllWidgets();
     placeMainWidget();
@@ -204,7 +206,8 @@ void repaintMainWidget() {
 
 void repaintAllWidgets() {
     repaintMainWidget();
-    for (WidgetWindow& w : secondaryWidgets) w.repaint();
+    for (WidgetWindow& w : secondaryWidgets)
+        w.repaint();
 }
 
 void setStackedLayout(bool on) {

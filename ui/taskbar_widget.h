@@ -35,10 +35,10 @@ extern HWND widgetTooltip;  // shared by all widgets
 extern HWND widgetClickTarget;
 extern UINT widgetClickMessage;
 extern bool mainWidgetHover;
-extern WidgetSize mainWidgetSize;        // of the last painting
-extern int32_t mainWidgetDpi;            // DPI of the last painting
-extern int32_t mainWidgetPlacedExtent;   // at the last placement; -1 forces the next one
-extern bool mainWidgetHiddenByChoice;    // the monitor choice names one secondary monitor
+extern WidgetSize mainWidgetSize;       // of the last painting
+extern int32_t mainWidgetDpi;           // DPI of the last painting
+extern int32_t mainWidgetPlacedExtent;  // at the last placement; -1 forces the next one
+extern bool mainWidgetHiddenByChoice;   // the monitor choice names one secondary monitor
 extern bool widgetLightTheme;
 extern bool widgetBackground;
 extern bool stackedLayout;

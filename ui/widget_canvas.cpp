@@ -73,7 +73,8 @@ CoverageMask glowFromMask(const CoverageMask& mask, int r) {
     const int w = mask.width + 2 * r, h = mask.height + 2 * r;
     std::vector<int> grid(static_cast<size_t>(w) * h, 0);
     for (int y = 0; y < mask.height; ++y)
-        for (int x = 0; x < mask.width; ++x) grid[(y + r) * w + x + r] = mask.at(x, y);
+        for (int x = 0; x < mask.width; ++x)
+            grid[(y + r) * w + x + r] = mask.at(x, y);
     // Two passes of a horizontal then a vertical box come close to a Gaussian.
     for (int pass = 0; pass < 2; ++pass) {
         boxAverage(grid, w, h, r, true);
@@ -82,6 +83,7 @@ CoverageMask glowFromMask(const CoverageMask& mask, int r) {
     glow.width = w;
     glow.height = h;
     glow.coverage.resize(grid.size());
-    for (size_t i = 0; i < grid.size(); ++i) glow.coverage[i] = static_cast<uint8_t>(std::min(255, 3 * grid[i]));
+    for (size_t i = 0; i < grid.size(); ++i)
+        glow.coverage[i] = static_cast<uint8_t>(std::min(255, 3 * grid[i]));
     return glow;
 }

@@ -10,15 +10,16 @@ namespace {
 
 // Maker and device-type words say nothing that tells two devices of one kind apart.
 constexpr std::array<std::wstring_view, 26> kStopWords = {
-    L"logitech", L"logi",     L"razer",   L"steelseries", L"corsair",    L"hyperx",   L"glorious",
-    L"keychron", L"microsoft", L"sony",   L"asus",        L"lamzu",      L"pulsar",   L"zowie",
-    L"rapoo",    L"wireless", L"gaming",  L"mouse",       L"headset",    L"headphones", L"keyboard",
-    L"controller", L"gamepad", L"receiver", L"bluetooth", L"usb",
+    L"logitech",   L"logi",      L"razer",    L"steelseries", L"corsair", L"hyperx",     L"glorious",
+    L"keychron",   L"microsoft", L"sony",     L"asus",        L"lamzu",   L"pulsar",     L"zowie",
+    L"rapoo",      L"wireless",  L"gaming",   L"mouse",       L"headset", L"headphones", L"keyboard",
+    L"controller", L"gamepad",   L"receiver", L"bluetooth",   L"usb",
 };
 
 bool isStopWord(const std::wstring& word) {
     std::wstring lower = word;
-    for (auto& c : lower) c = static_cast<wchar_t>(std::towlower(c));
+    for (auto& c : lower)
+        c = static_cast<wchar_t>(std::towlower(c));
     return std::find(kStopWords.begin(), kStopWords.end(), lower) != kStopWords.end();
 }
 
@@ -75,10 +76,11 @@ std::vector<std::wstring> labelGroup(const std::vector<std::wstring>& names, uns
     // Model words alike but numbered: "M75 Wireless 2" and "M75 Wireless 3".
     for (size_t i = 0; i < names.size(); ++i)
         labels[i] = !words[i].empty() && allAsciiDigits(words[i].back()) ? truncateLabel(words[i].back(), maxChars)
-                                                                          : std::wstring();
+                                                                         : std::wstring();
     if (allNonEmptyAndUnique(labels)) return labels;
 
-    for (size_t i = 0; i < names.size(); ++i) labels[i] = std::to_wstring(i + 1);
+    for (size_t i = 0; i < names.size(); ++i)
+        labels[i] = std::to_wstring(i + 1);
     return labels;
 }
 
@@ -87,7 +89,8 @@ std::vector<std::wstring> labelGroup(const std::vector<std::wstring>& names, uns
 std::vector<std::wstring> buildShortLabels(const std::vector<LabelSource>& devices, unsigned maxChars) {
     std::vector<std::wstring> labels(devices.size());
     std::set<int32_t> kinds;
-    for (const auto& d : devices) kinds.insert(d.kind);
+    for (const auto& d : devices)
+        kinds.insert(d.kind);
     for (int32_t kind : kinds) {
         std::vector<size_t> positions;
         std::vector<std::wstring> names;
@@ -98,7 +101,8 @@ std::vector<std::wstring> buildShortLabels(const std::vector<LabelSource>& devic
             }
         if (positions.size() < 2) continue;
         const std::vector<std::wstring> group = labelGroup(names, maxChars);
-        for (size_t i = 0; i < positions.size(); ++i) labels[positions[i]] = group[i];
+        for (size_t i = 0; i < positions.size(); ++i)
+            labels[positions[i]] = group[i];
     }
     return labels;
 }
@@ -112,6 +116,7 @@ bool allNonEmptyAndUnique(const std::vector<std::wstring>& labels) {
 
 std::wstring truncateLabel(const std::wstring& text, unsigned n) {
     std::wstring cut = text.substr(0, n);
-    while (!cut.empty() && std::iswspace(cut.back())) cut.pop_back();
+    while (!cut.empty() && std::iswspace(cut.back()))
+        cut.pop_back();
     return cut;
 }

@@ -71,10 +71,14 @@ WidgetFonts::WidgetFonts(int dpi) {
 
 HFONT WidgetFonts::get(WidgetFont font) const {
     switch (font) {
-        case WidgetFont::Glyph: return glyph_.get();
-        case WidgetFont::Bolt: return bolt_.get();
-        case WidgetFont::Value: return value_.get();
-        case WidgetFont::Label: return label_.get();
+        case WidgetFont::Glyph:
+            return glyph_.get();
+        case WidgetFont::Bolt:
+            return bolt_.get();
+        case WidgetFont::Value:
+            return value_.get();
+        case WidgetFont::Label:
+            return label_.get();
     }
     return nullptr;
 }

@@ -14,17 +14,17 @@ constexpr WidgetPalette kDarkPalette{
 };
 
 // Distances at 96 DPI.
-constexpr int kEdge = 8;            // from the widget's edge to the first and after the last run
-constexpr int kGlyphGap = 5;        // glyph to its text
-constexpr int kBoltGap = 2;         // text to its bolt
-constexpr int kItemGap = 14;        // between devices in a row
-constexpr int kStackedItemGap = 10; // between device columns of the stacked row
-constexpr int kStackedRowGap = 2;   // glyph row to text row
-constexpr int kBarSpace = 5;        // what a bar adds below its text
+constexpr int kEdge = 8;             // from the widget's edge to the first and after the last run
+constexpr int kGlyphGap = 5;         // glyph to its text
+constexpr int kBoltGap = 2;          // text to its bolt
+constexpr int kItemGap = 14;         // between devices in a row
+constexpr int kStackedItemGap = 10;  // between device columns of the stacked row
+constexpr int kStackedRowGap = 2;    // glyph row to text row
+constexpr int kBarSpace = 5;         // what a bar adds below its text
 constexpr int kColumnTop = 6;
 constexpr int kColumnItemGap = 8;
 constexpr int kGlowRadius = 3;
-constexpr int kLabelOverhang = 3;   // the label's corner beyond the glyph's
+constexpr int kLabelOverhang = 3;  // the label's corner beyond the glyph's
 constexpr int kBarThickness = 2;
 constexpr int kBarGap = 3;
 constexpr int kBackgroundInset = 4;
@@ -55,12 +55,18 @@ int scaleAtDpi(int n, int dpi) {
 
 wchar_t widgetGlyph(const WidgetItem& item) {
     switch (static_cast<DeviceKind>(item.kind)) {
-        case DeviceKind::Mouse: return kGlyphMouse;
-        case DeviceKind::Headset: return kGlyphHeadset;
-        case DeviceKind::Keyboard: return kGlyphKeyboard;
-        case DeviceKind::Controller: return kGlyphController;
-        case DeviceKind::Phone: return kGlyphPhone;
-        default: return item.bluetooth ? kGlyphBluetooth : kGlyphOther;
+        case DeviceKind::Mouse:
+            return kGlyphMouse;
+        case DeviceKind::Headset:
+            return kGlyphHeadset;
+        case DeviceKind::Keyboard:
+            return kGlyphKeyboard;
+        case DeviceKind::Controller:
+            return kGlyphController;
+        case DeviceKind::Phone:
+            return kGlyphPhone;
+        default:
+            return item.bluetooth ? kGlyphBluetooth : kGlyphOther;
     }
 }
 

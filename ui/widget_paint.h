@@ -39,16 +39,16 @@ wchar_t widgetGlyph(const WidgetItem& item);
 // The colours of one theme.
 struct WidgetPalette {
     Rgb text;
-    Rgb low;       // low level text and bar
+    Rgb low;  // low level text and bar
     Rgb bolt;
-    Rgb grey;      // background and label halo
+    Rgb grey;  // background and label halo
     Rgb hover;
     int hoverAlpha;
     int glowAlpha;
 };
 const WidgetPalette& widgetPalette(bool light);
 
-inline constexpr int kDimmedAlpha = 120;        // a device showing only its last known level
+inline constexpr int kDimmedAlpha = 120;  // a device showing only its last known level
 inline constexpr int kNoDevicesAlpha = 110;
 inline constexpr int kBackgroundAlpha = 240;
 inline constexpr uint32_t kEmptyCanvasPixel = 0x01000000;  // alpha 1: the whole rectangle takes the mouse
@@ -58,16 +58,16 @@ struct WidgetRun {
     CoverageMask mask;
     Rgb colour;
     int32_t alpha = 255;
-    int32_t gapAfter = 0;   // space before the next flowing run
-    int32_t parent = -1;    // run it is attached to
-    int32_t offsetX = 0;    // from the parent's position
+    int32_t gapAfter = 0;  // space before the next flowing run
+    int32_t parent = -1;   // run it is attached to
+    int32_t offsetX = 0;   // from the parent's position
     int32_t offsetY = 0;
     int32_t barPercent = -1;
     Rgb barColour;
     CoverageMask glow;
     int32_t glowRadius = 0;
     int32_t glowAlpha = 0;
-    int32_t x = INT_MIN;    // INT_MIN: placed by the flow
+    int32_t x = INT_MIN;  // INT_MIN: placed by the flow
     int32_t y = 0;
 };
 

@@ -4,8 +4,8 @@
 #include <windows.h>
 
 #include <climits>
-#include <string>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // One widget on a secondary taskbar.
@@ -15,8 +15,8 @@ struct WidgetWindow {
     uint8_t hover = 0;
     int32_t width = 0;  // size of the last painting
     int32_t height = 0;
-    int32_t dpi = 0;            // DPI of the last painting
-    int32_t lastX = INT_MIN;    // client x of the last applied position; INT_MIN: not placed
+    int32_t dpi = 0;          // DPI of the last painting
+    int32_t lastX = INT_MIN;  // client x of the last applied position; INT_MIN: not placed
 
     void repaint();
     void place();

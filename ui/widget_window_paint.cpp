@@ -35,7 +35,8 @@ void paintWidget(HWND window, HWND taskbar, bool hover, WidgetSize& outSize) {
         const WidgetFonts fonts(dpi);
         runs = buildWidgetRuns(widgetItems, widgetLightTheme, dpi, fonts.source(widgetLightTheme));
     }
-    const WidgetGeometry geometry = layoutWidgetRuns(runs, verticalTaskbar, stackedLayout, client.right, client.bottom, dpi);
+    const WidgetGeometry geometry =
+        layoutWidgetRuns(runs, verticalTaskbar, stackedLayout, client.right, client.bottom, dpi);
     // A size from an earlier painting would place a widget that shows nothing now.
     outSize = {};
     if (geometry.width <= 0 || geometry.height <= 0) return;

@@ -45,7 +45,8 @@ protected:
         return e;
     }
     void showAll() {
-        for (auto& [key, e] : deviceMap) updateTrayIcon(e);
+        for (auto& [key, e] : deviceMap)
+            updateTrayIcon(e);
         updatePlaceholderIcon();
     }
     bool anyDeviceIcon() const {

@@ -23,13 +23,15 @@ uint32_t crc32(const uint8_t* data, size_t size, uint32_t crc = 0) {
     crc = ~crc;
     for (size_t i = 0; i < size; ++i) {
         crc ^= data[i];
-        for (int k = 0; k < 8; ++k) crc = crc >> 1 ^ (0xEDB88320u & (0u - (crc & 1)));
+        for (int k = 0; k < 8; ++k)
+            crc = crc >> 1 ^ (0xEDB88320u & (0u - (crc & 1)));
     }
     return ~crc;
 }
 
 void putBigEndian(std::vector<uint8_t>& out, uint32_t v) {
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(v >> shift));
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(static_cast<uint8_t>(v >> shift));
 }
 
 void putChunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_t>& data) {
@@ -128,7 +130,8 @@ int wmain(int argc, wchar_t** argv) {
     readings.push_back(makeDemoReading(L"demo:kb", L"Keychron K3", DeviceKind::Keyboard, 40, 0, false));
     readings.back().status = L"Medium";
     std::vector<WidgetSource> sources;
-    for (const DeviceReading& r : readings) sources.push_back({&r, r.percent >= 0 ? r.percent : 64});
+    for (const DeviceReading& r : readings)
+        sources.push_back({&r, r.percent >= 0 ? r.percent : 64});
 
     struct Layout {
         const wchar_t* name;
@@ -152,8 +155,8 @@ int wmain(int argc, wchar_t** argv) {
                         int w = 0, h = 0;
                         const std::vector<uint8_t> rgb = compose(canvas, taskbar, 4, zoom, w, h);
                         const std::wstring name = folder + L"\\" + layout.name + (light ? L"-light" : L"-dark") +
-                                                  (brands ? L"-brands" : L"") + L"-" + std::to_wstring(dpi) +
-                                                  L"dpi" + (zoom > 1 ? L"-x3" : L"") + L".png";
+                                                  (brands ? L"-brands" : L"") + L"-" + std::to_wstring(dpi) + L"dpi" +
+                                                  (zoom > 1 ? L"-x3" : L"") + L".png";
                         if (writeFile(name, encodePng(w, h, rgb)))
                             ++written;
                         else

@@ -59,8 +59,8 @@ SimTaskbar::SimTaskbar(SimTaskbarShape shape) : previous_(&win32()) {
     registerClasses();
     const int width = shape.vertical ? 62 : 1920, height = shape.vertical ? 1080 : 48;
     const int x = 0, y = shape.vertical ? 0 : 1032;
-    taskbar = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, L"Shell_TrayWnd", L"", WS_POPUP, x, y, width,
-                              height, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    taskbar = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, L"Shell_TrayWnd", L"", WS_POPUP, x, y, width, height,
+                              nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
     ShowWindow(taskbar, SW_SHOWNOACTIVATE);
     if (shape.notifyArea)
         notifyArea = child(taskbar, L"TrayNotifyWnd",
@@ -102,13 +102,13 @@ void SimTaskbar::record(HWND window, HDC source, const SIZE* size) {
     HGDIOBJ bitmap = GetCurrentObject(source, OBJ_BITMAP);
     DIBSECTION dib{};
     if (size && bitmap && GetObjectW(bitmap, sizeof(dib), &dib) == sizeof(dib) && dib.dsBm.bmBits &&
-        dib.dsBm.bmBitsPixel == 32 && dib.dsBm.bmWidth >= size->cx &&
-        dib.dsBm.bmHeight >= size->cy) {
+        dib.dsBm.bmBitsPixel == 32 && dib.dsBm.bmWidth >= size->cx && dib.dsBm.bmHeight >= size->cy) {
         paint.width = size->cx;
         paint.height = size->cy;
         const auto* bits = static_cast<const uint32_t*>(dib.dsBm.bmBits);
         for (int y = 0; y < size->cy; ++y)
-            paint.pixels.insert(paint.pixels.end(), bits + y * dib.dsBm.bmWidth, bits + y * dib.dsBm.bmWidth + size->cx);
+            paint.pixels.insert(paint.pixels.end(), bits + y * dib.dsBm.bmWidth,
+                                bits + y * dib.dsBm.bmWidth + size->cx);
     }
     paints.push_back(std::move(paint));
 }

@@ -16,8 +16,8 @@
 #include <vector>
 
 struct SimTaskbarShape {
-    bool vertical = false;       // a 62 x 1080 taskbar on the left, else 1920 x 48 at the bottom
-    bool notifyArea = true;      // has a "TrayNotifyWnd" child
+    bool vertical = false;           // a 62 x 1080 taskbar on the left, else 1920 x 48 at the bottom
+    bool notifyArea = true;          // has a "TrayNotifyWnd" child
     bool compositionBridge = false;  // a composition bridge child instead of a "ReBarWindow32" one
 };
 

@@ -41,7 +41,8 @@ protected:
     std::vector<MSG> takeClicks() {
         std::vector<MSG> out;
         MSG msg;
-        while (PeekMessageW(&msg, target, kClick, kClick, PM_REMOVE)) out.push_back(msg);
+        while (PeekMessageW(&msg, target, kClick, kClick, PM_REMOVE))
+            out.push_back(msg);
         return out;
     }
 
@@ -252,7 +253,8 @@ struct RealMasks {
 
 uint32_t maxAlpha(const LayeredPaint& p) {
     uint32_t a = 0;
-    for (uint32_t px : p.pixels) a = std::max(a, px >> 24);
+    for (uint32_t px : p.pixels)
+        a = std::max(a, px >> 24);
     return a;
 }
 

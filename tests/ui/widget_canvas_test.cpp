@@ -34,12 +34,14 @@ TEST(WidgetCanvas, BlendPixelValues) {
         {"alpha 0 leaves it", 0x12345678, kWhite, 0, 0x12345678},
         {"negative alpha leaves it", 0x12345678, kWhite, -5, 0x12345678},
     };
-    for (const auto& c : cases) EXPECT_EQ(blendOnce(c.start, c.colour, c.alpha), c.expected) << c.what;
+    for (const auto& c : cases)
+        EXPECT_EQ(blendOnce(c.start, c.colour, c.alpha), c.expected) << c.what;
 }
 
 TEST(WidgetCanvas, BlendPixelOutsideDoesNothing) {
     ArgbCanvas canvas(2, 2, 0x01000000);
-    for (auto [x, y] : {std::pair{-1, 0}, {0, -1}, {2, 0}, {0, 2}}) canvas.blendPixel(x, y, kWhite, 255);
+    for (auto [x, y] : {std::pair{-1, 0}, {0, -1}, {2, 0}, {0, 2}})
+        canvas.blendPixel(x, y, kWhite, 255);
     EXPECT_EQ(canvas.pixels, std::vector<uint32_t>(4, 0x01000000));
 }
 
@@ -50,7 +52,8 @@ std::vector<std::string> roundedShape(int w, int h, int inset, int r) {
     std::vector<std::string> rows;
     for (int y = 0; y < h; ++y) {
         std::string row;
-        for (int x = 0; x < w; ++x) row += canvas.at(x, y) ? '#' : '.';
+        for (int x = 0; x < w; ++x)
+            row += canvas.at(x, y) ? '#' : '.';
         rows.push_back(row);
     }
     return rows;

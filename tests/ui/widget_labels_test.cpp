@@ -20,9 +20,7 @@ TEST(WidgetLabels, Cases) {
         {"only the digits survive the stop words", {{2, L"Headset 1"}, {2, L"Headset 2"}}, {L"1", L"2"}},
         {"trailing model numbers", {{1, L"Corsair M75 Wireless 2"}, {1, L"Corsair M75 Wireless 3"}}, {L"2", L"3"}},
         {"a cut that ends in a blank loses it", {{1, L"Pulsar X2 V2 Mini"}, {1, L"Pulsar X2 V2"}}, {L"1", L"2"}},
-        {"a kind alone gets no label; kinds apart",
-         {{3, L"K2"}, {1, L"A"}, {1, L"B"}},
-         {L"", L"A", L"B"}},
+        {"a kind alone gets no label; kinds apart", {{3, L"K2"}, {1, L"A"}, {1, L"B"}}, {L"", L"A", L"B"}},
         {"only stop words: all words kept", {{1, L"Mouse"}, {1, L"Mouse"}}, {L"1", L"2"}},
         {"stop words in any case, kept words as written",
          {{1, L"LOGITECH mx\tMaster"}, {1, L"logitech  Lift"}},
@@ -33,7 +31,8 @@ TEST(WidgetLabels, Cases) {
         {"empty names", {{4, L""}, {4, L"  "}}, {L"1", L"2"}},
         {"no devices", {}, {}},
     };
-    for (const auto& c : cases) EXPECT_EQ(buildShortLabels(c.devices, 3), c.expected) << c.what;
+    for (const auto& c : cases)
+        EXPECT_EQ(buildShortLabels(c.devices, 3), c.expected) << c.what;
 }
 
 TEST(WidgetLabels, LongerLimitTakesMoreWords) {

@@ -11,9 +11,9 @@ namespace {
 // Solid masks of one size per font; records what was asked for.
 struct FakeMasks {
     std::map<WidgetFont, std::pair<int, int>> sizes{{WidgetFont::Glyph, {16, 16}},
-                                     {WidgetFont::Value, {24, 10}},
-                                     {WidgetFont::Bolt, {11, 11}},
-                                     {WidgetFont::Label, {6, 7}}};
+                                                    {WidgetFont::Value, {24, 10}},
+                                                    {WidgetFont::Bolt, {11, 11}},
+                                                    {WidgetFont::Label, {6, 7}}};
     std::vector<std::pair<WidgetFont, std::wstring>> asked;
 
     WidgetMaskSource source() {
@@ -59,7 +59,8 @@ TEST(WidgetPaint, GlyphsOfKinds) {
         {item(1, 1), 0xE962}, {item(2, 1), 0xE7F6}, {item(3, 1), 0xE765}, {item(4, 1), 0xE7FC},
         {item(5, 1), 0xE8EA}, {item(0, 1), 0xE772}, {item(9, 1), 0xE772},
     };
-    for (const auto& [i, glyph] : cases) EXPECT_EQ(widgetGlyph(i), glyph) << i.kind;
+    for (const auto& [i, glyph] : cases)
+        EXPECT_EQ(widgetGlyph(i), glyph) << i.kind;
     WidgetItem bt = item(0, 1);
     bt.bluetooth = 1;
     EXPECT_EQ(widgetGlyph(bt), 0xE702);
@@ -75,11 +76,11 @@ TEST(WidgetPaint, RunsOfItems) {
     worded.statusText = L"Medium";
     WidgetItem low = item(1, 9);
     low.low = 1;
-    const WidgetRuns runs = buildWidgetRuns({charging(item(1, 80)), sleepy, item(4, -1), worded, low}, true, 96,
-                                           masks.source());
+    const WidgetRuns runs =
+        buildWidgetRuns({charging(item(1, 80)), sleepy, item(4, -1), worded, low}, true, 96, masks.source());
     const std::vector<std::pair<WidgetFont, std::wstring>> asked = {
-        {WidgetFont::Glyph, L"\xE962"}, {WidgetFont::Value, L"80%"}, {WidgetFont::Bolt, L"\xE945"},
-        {WidgetFont::Glyph, L"\xE7F6"}, {WidgetFont::Value, L"40%"}, {WidgetFont::Glyph, L"\xE7FC"},
+        {WidgetFont::Glyph, L"\xE962"}, {WidgetFont::Value, L"80%"},    {WidgetFont::Bolt, L"\xE945"},
+        {WidgetFont::Glyph, L"\xE7F6"}, {WidgetFont::Value, L"40%"},    {WidgetFont::Glyph, L"\xE7FC"},
         {WidgetFont::Value, L"?"},      {WidgetFont::Glyph, L"\xE765"}, {WidgetFont::Value, L"Medium"},
         {WidgetFont::Glyph, L"\xE962"}, {WidgetFont::Value, L"9%"},
     };
@@ -198,7 +199,7 @@ TEST(WidgetPaint, StackedWhenTallEnough) {
     const Laid bolt = lay({charging(item(1, 50)), item(2, 7)}, 96, 1920, 48, false, true);
     const auto& r = bolt.runs.runs;
     const ItemRuns& first = bolt.runs.items[0];
-    EXPECT_EQ(r[first.glyph].x, 8);                    // column 29 = 16 + 2 + 11
+    EXPECT_EQ(r[first.glyph].x, 8);  // column 29 = 16 + 2 + 11
     EXPECT_EQ(r[first.bolt].x, 8 + 16 + 2);
     EXPECT_EQ(r[first.bolt].y, 7 + (16 - 11) / 2);
     EXPECT_EQ(r[first.text].x, 8 + (29 - 24) / 2);
@@ -248,8 +249,8 @@ TEST(WidgetPaint, RowPixelsGlyphTextAndBar) {
         int filled;
     } cases[] = {{50, 15}, {1, 1}, {0, 0}, {100, 30}, {99, 30}};
     for (const auto& c : cases) {
-        const ArgbCanvas canvas = paintWidgetPixels({branded(item(1, c.percent))}, dark, false, 96, 1920, 40,
-                                                    masks.source());
+        const ArgbCanvas canvas =
+            paintWidgetPixels({branded(item(1, c.percent))}, dark, false, 96, 1920, 40, masks.source());
         ASSERT_EQ(canvas.width, 67);
         // Text at x 29, re-centred over its bar: rows 12..21, bar rows 25..26.
         EXPECT_EQ(canvas.at(29, 12), 0xFFFFFFFFu);
@@ -278,8 +279,8 @@ TEST(WidgetPaint, LowBarAndDimmedDevice) {
     const ArgbCanvas dim = paintWidgetPixels({lastKnown}, WidgetLook{}, false, 96, 1920, 40, masks.source());
     // Glyph, text and bar at alpha 120, no glow around the glyph.
     const Rgb razer = brandColour(BrandId::Razer, false);
-    EXPECT_EQ(dim.at(8, 12), 0x78000000u | (120 * razer.r / 255) << 16 | (120 * razer.g / 255) << 8 |
-                                 (120 * razer.b / 255));
+    EXPECT_EQ(dim.at(8, 12),
+              0x78000000u | (120 * razer.r / 255) << 16 | (120 * razer.g / 255) << 8 | (120 * razer.b / 255));
     EXPECT_EQ(dim.at(29, 12), 0x78787878u);
     EXPECT_EQ(dim.at(29 + 23, 26), 0x15151515u);
     EXPECT_EQ(dim.at(7, 12), 0x01000000u);
@@ -288,8 +289,8 @@ TEST(WidgetPaint, LowBarAndDimmedDevice) {
 
 TEST(WidgetPaint, GlowAroundALiveBrandGlyph) {
     FakeMasks masks;
-    const ArgbCanvas canvas = paintWidgetPixels({branded(item(1, 50))}, WidgetLook{}, false, 96, 1920, 40,
-                                                masks.source());
+    const ArgbCanvas canvas =
+        paintWidgetPixels({branded(item(1, 50))}, WidgetLook{}, false, 96, 1920, 40, masks.source());
     // The glyph sits at (8, 12); its glow reaches 3 pixels beyond on every side.
     EXPECT_GT(canvas.at(7, 20) >> 24, 1u);
     EXPECT_GT(canvas.at(5, 20) >> 24, 1u);
@@ -315,8 +316,7 @@ TEST(WidgetPaint, BackgroundHoverAndLabelHalo) {
     for (bool light : {false, true}) {
         const Rgb grey = light ? Rgb{243, 243, 243} : Rgb{32, 32, 32};
         const uint32_t greyPixel = 0xFF000000 | grey.r << 16 | grey.g << 8 | grey.b;
-        const ArgbCanvas plain =
-            paintWidgetPixels({labelled}, WidgetLook{light}, false, 96, 1920, 40, masks.source());
+        const ArgbCanvas plain = paintWidgetPixels({labelled}, WidgetLook{light}, false, 96, 1920, 40, masks.source());
         const ArgbCanvas both =
             paintWidgetPixels({labelled}, WidgetLook{light, true}, true, 96, 1920, 40, masks.source());
         const ArgbCanvas hover = paintWidgetPixels({labelled}, WidgetLook{light}, true, 96, 1920, 40, masks.source());
@@ -338,10 +338,9 @@ TEST(WidgetPaint, BackgroundHoverAndLabelHalo) {
 TEST(WidgetPaint, NothingToPaintWithoutRoom) {
     FakeMasks masks;
     EXPECT_EQ(paintWidgetPixels({item(1, 5)}, WidgetLook{}, false, 96, 1920, 0, masks.source()).width, 0);
-    EXPECT_EQ(paintWidgetPixels({item(1, 5)}, WidgetLook{false, false, false, true}, false, 96, 0, 900,
-                                masks.source())
-                  .width,
-              0);
+    EXPECT_EQ(
+        paintWidgetPixels({item(1, 5)}, WidgetLook{false, false, false, true}, false, 96, 0, 900, masks.source()).width,
+        0);
 }
 
 }  // namespace
