@@ -119,6 +119,20 @@ TEST_F(WidgetDisplay, TheWidgetReplacesTheIconsUntilItsTaskbarGoes) {
     EXPECT_TRUE(deviceMap.at(L"b:2").iconShown);
 }
 
+TEST_F(WidgetDisplay, TheWidgetTakesOverFromThePlaceholder) {
+    SimTaskbar taskbar;
+    appSettings.taskbarWidget = false;
+    showAll();
+    ASSERT_TRUE(shell.shows(TRAY_ID_PLACEHOLDER));
+    appSettings.taskbarWidget = true;
+    applyDisplayMode();
+    EXPECT_TRUE(widgetActive);
+    EXPECT_FALSE(shell.shows(TRAY_ID_PLACEHOLDER));
+    EXPECT_FALSE(placeholderShown);
+    EXPECT_TRUE(widgetItems.empty());
+    EXPECT_EQ(widgetTooltipText, L"Zorvane: No devices with battery info found");
+}
+
 TEST_F(WidgetDisplay, TurningTheSettingOffRemovesTheWidget) {
     SimTaskbar taskbar;
     appSettings.taskbarWidget = true;
