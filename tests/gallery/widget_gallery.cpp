@@ -1,7 +1,8 @@
 // Paints the demo devices with the real widget painter into PNG files, one
-// per layout, theme, DPI and brand-colour setting, so the widget can be
-// looked at without Windows: each picture shows the widget over a plain
-// taskbar colour, at its own size and enlarged three times.
+// per layout, theme, DPI and look (plain, brand colours, brand colours with
+// background and hover), so the widget can be looked at without Windows:
+// each picture shows the widget over a plain taskbar colour, at its own size
+// and enlarged three times.
 //
 //   widget_gallery.exe [folder]      (default: widget-gallery)
 #include "app/poll_thread.h"
@@ -140,23 +141,26 @@ int wmain(int argc, wchar_t** argv) {
     int written = 0, failed = 0;
     for (int dpi : {96, 144})
         for (bool light : {false, true})
-            for (bool brands : {false, true}) {
+            for (int variant = 0; variant < 3; ++variant) {
+                // Plain; brand colours; brand colours with the background and the hover highlight.
+                const bool brands = variant > 0, background = variant == 2;
                 const WidgetContent content = buildWidgetContent(sources, brands);
                 const WidgetFonts fonts(dpi);
                 for (const Layout& layout : layouts) {
                     // A 48-pixel taskbar (at 96 DPI), or a vertical one 62 wide.
                     const int clientW = layout.vertical ? scaleAtDpi(62, dpi) : scaleAtDpi(1920, dpi);
                     const int clientH = layout.vertical ? scaleAtDpi(1080, dpi) : scaleAtDpi(48, dpi);
-                    const WidgetLook look{light, false, layout.stacked, layout.vertical};
+                    const WidgetLook look{light, background, layout.stacked, layout.vertical};
                     const ArgbCanvas canvas =
-                        paintWidgetPixels(content.items, look, false, dpi, clientW, clientH, fonts.source(light));
+                        paintWidgetPixels(content.items, look, background, dpi, clientW, clientH, fonts.source(light));
                     const Rgb taskbar = light ? Rgb{238, 238, 238} : Rgb{28, 28, 28};
                     for (int zoom : {1, 3}) {
                         int w = 0, h = 0;
                         const std::vector<uint8_t> rgb = compose(canvas, taskbar, 4, zoom, w, h);
                         const std::wstring name = folder + L"\\" + layout.name + (light ? L"-light" : L"-dark") +
-                                                  (brands ? L"-brands" : L"") + L"-" + std::to_wstring(dpi) + L"dpi" +
-                                                  (zoom > 1 ? L"-x3" : L"") + L".png";
+                                                  (brands ? L"-brands" : L"") + (background ? L"-background" : L"") +
+                                                  L"-" + std::to_wstring(dpi) + L"dpi" + (zoom > 1 ? L"-x3" : L"") +
+                                                  L".png";
                         if (writeFile(name, encodePng(w, h, rgb)))
                             ++written;
                         else
