@@ -59,8 +59,10 @@ SimTaskbar::SimTaskbar(SimTaskbarShape shape) : previous_(&win32()) {
     registerClasses();
     const int width = shape.vertical ? 62 : 1920, height = shape.vertical ? 1080 : 48;
     const int x = 0, y = shape.vertical ? 0 : 1032;
+    // Message-only, so no other process's lookup (a test running beside this
+    // one, or a program it starts) finds the stand-in.
     taskbar = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, L"Shell_TrayWnd", L"", WS_POPUP, x, y, width, height,
-                              nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+                              HWND_MESSAGE, nullptr, GetModuleHandleW(nullptr), nullptr);
     ShowWindow(taskbar, SW_SHOWNOACTIVATE);
     if (shape.notifyArea)
         notifyArea = child(taskbar, L"TrayNotifyWnd",

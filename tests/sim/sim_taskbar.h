@@ -1,7 +1,9 @@
 #pragma once
 // Stand-in taskbars: real windows of the taskbar's class names and shape,
 // made by the test in its own process, so the widget is created, parented,
-// painted and clicked on real windows.
+// painted and clicked on real windows. The "Shell_TrayWnd" is message-only,
+// so no other process finds it (a test running beside this one, or a program
+// a test starts); hence IsWindowVisible is false for it and its children.
 //
 // A SimTaskbar installs a copy of the table in force (it stacks on a SimBus)
 // whose lookup of the main taskbar finds this stand-in while its window

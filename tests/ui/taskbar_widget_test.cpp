@@ -73,7 +73,8 @@ TEST_F(TaskbarWidget, CreatedAsALayeredChildOfTheStandIn) {
               WS_EX_NOACTIVATE | WS_EX_LAYERED);
     EXPECT_EQ(GetWindowLongW(mainWidget, GWL_STYLE) & (WS_CHILD | WS_CLIPSIBLINGS | WS_POPUP),
               WS_CHILD | WS_CLIPSIBLINGS);
-    EXPECT_TRUE(IsWindowVisible(mainWidget));
+    // Shown (the message-only stand-in itself never counts as visible).
+    EXPECT_TRUE(GetWindowLongW(mainWidget, GWL_STYLE) & WS_VISIBLE);
     EXPECT_EQ(mainRebar, taskbar.rebar);
     EXPECT_FALSE(verticalTaskbar);
     EXPECT_EQ(mainWidgetDpi, 96);
