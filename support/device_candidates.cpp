@@ -21,8 +21,8 @@ constexpr wchar_t kMediaPrefix[] = L"MEDIA";
 std::wstring hidLine(const HidInterfaceInfo& info) {
     const HIDP_CAPS& c = info.caps;
     wchar_t line[96];
-    const int n = swprintf(line, std::size(line), L"if%d %04X:%04X %u/%u/%u", info.interfaceNumber, c.UsagePage, c.Usage,
-                           c.InputReportByteLength, c.OutputReportByteLength, c.FeatureReportByteLength);
+    const int n = swprintf(line, std::size(line), L"if%d %04X:%04X %u/%u/%u", info.interfaceNumber, c.UsagePage,
+                           c.Usage, c.InputReportByteLength, c.OutputReportByteLength, c.FeatureReportByteLength);
     return n < 0 ? std::wstring() : std::wstring(line, n);
 }
 
@@ -37,7 +37,8 @@ bool hasVendorOrAudio(const DeviceCandidate& c) { return c.hasVendorInterface ||
 
 }  // namespace
 
-std::vector<DeviceCandidate> buildCandidates(const std::vector<HidInterfaceInfo>& hid, const ProductNameReader& productOf,
+std::vector<DeviceCandidate> buildCandidates(const std::vector<HidInterfaceInfo>& hid,
+                                             const ProductNameReader& productOf,
                                              const std::vector<HidInterfaceSummary>& unopened,
                                              const std::vector<UsbDeviceInfo>& usb) {
     std::map<uint32_t, DeviceCandidate> entries;

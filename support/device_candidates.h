@@ -14,7 +14,8 @@
 using ProductNameReader = std::function<std::wstring(const HidInterfaceInfo&)>;
 
 // The grouping and order behind scanDeviceCandidates, apart from the queries.
-std::vector<DeviceCandidate> buildCandidates(const std::vector<HidInterfaceInfo>& hid, const ProductNameReader& productOf,
+std::vector<DeviceCandidate> buildCandidates(const std::vector<HidInterfaceInfo>& hid,
+                                             const ProductNameReader& productOf,
                                              const std::vector<HidInterfaceSummary>& unopened,
                                              const std::vector<UsbDeviceInfo>& usb);
 

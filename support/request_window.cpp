@@ -214,16 +214,17 @@ bool copyToClipboard(const std::wstring& text) {
 void onReport(std::unique_ptr<std::wstring> report) {
     const bool copied = copyToClipboard(*report);
     EnableWindow(control(IDC_REQUEST_COPY_REPORT), TRUE);
-    setRequestStatus(copied
-                         ? translate(L"The full report is copied. Paste it into a GitHub issue if we ask for more details.")
-                         : translate(L"Couldn't copy the report. Please try again."));
+    setRequestStatus(
+        copied ? translate(L"The full report is copied. Paste it into a GitHub issue if we ask for more details.")
+               : translate(L"Couldn't copy the report. Please try again."));
 }
 
 // Results still queued for the window would be lost with it; free them now.
 void dropQueuedResults(HWND window) {
     MSG msg;
     while (PeekMessageW(&msg, window, WM_REQUEST_CANDIDATES, WM_REQUEST_REPORT, PM_REMOVE)) {
-        if (msg.message == WM_REQUEST_CANDIDATES) takeWorkerResult<std::vector<DeviceCandidate>>(msg.message, msg.lParam);
+        if (msg.message == WM_REQUEST_CANDIDATES)
+            takeWorkerResult<std::vector<DeviceCandidate>>(msg.message, msg.lParam);
         if (msg.message == WM_REQUEST_SENT) takeWorkerResult<RequestSendResult>(msg.message, msg.lParam);
         if (msg.message == WM_REQUEST_REPORT) takeWorkerResult<std::wstring>(msg.message, msg.lParam);
     }

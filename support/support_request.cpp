@@ -26,7 +26,8 @@ std::wstring idText(uint16_t vid, uint16_t pid) { return formatHex4(vid) + L":" 
 
 std::wstring requestTypeWord(int row) {
     // Compared unsigned, so "no selection" (-1) falls outside the list too.
-    if (static_cast<unsigned>(row) >= std::size(kRequestDeviceTypeWords)) row = static_cast<int>(RequestDeviceType::Other);
+    if (static_cast<unsigned>(row) >= std::size(kRequestDeviceTypeWords))
+        row = static_cast<int>(RequestDeviceType::Other);
     return kRequestDeviceTypeWords[row];
 }
 

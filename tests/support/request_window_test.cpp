@@ -64,7 +64,9 @@ void pick(int row) {
                  reinterpret_cast<LPARAM>(item(IDC_REQUEST_DEVICE)));
 }
 
-void click(int id) { SendMessageW(requestWindow, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(item(id))); }
+void click(int id) {
+    SendMessageW(requestWindow, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(item(id)));
+}
 
 // Types into a control as the keyboard would (a multi-line edit reports no
 // change for WM_SETTEXT); "\r" is the Enter key.
@@ -185,9 +187,10 @@ protected:
 };
 
 TEST_F(RequestWindowTest, ListsTheDeskVendorAndAudioFirstAndPicksSuggestATypeAndModel) {
-    EXPECT_EQ(deviceRows(), (std::vector<std::wstring>{L"Razer Viper  (1532:00B7)", L"Unknown device  (0D8C:0012)",
-                                                        L"Wine HID keyboard  (845E:0002)", L"Wine HID mouse  (845E:0001)",
-                                                        L"My device is not in this list"}));
+    EXPECT_EQ(deviceRows(),
+              (std::vector<std::wstring>{L"Razer Viper  (1532:00B7)", L"Unknown device  (0D8C:0012)",
+                                         L"Wine HID keyboard  (845E:0002)", L"Wine HID mouse  (845E:0001)",
+                                         L"My device is not in this list"}));
     EXPECT_EQ(selectedRow(IDC_REQUEST_DEVICE), -1);
     EXPECT_EQ(selectedRow(IDC_REQUEST_TYPE), 4);
     EXPECT_FALSE(enabled(IDC_REQUEST_SEND));
@@ -383,8 +386,9 @@ TEST_F(RequestWindowTest, AWorkerThatCannotStartGivesTheButtonsBackAndSaysSo) {
     pick(0);
     WorkerCapture refused(true);
     click(IDC_REQUEST_SEND);
-    EXPECT_EQ(textOf(IDC_REQUEST_STATUS),
-              L"Couldn't reach " + kHost + L". Check your connection, or use \"Copy full report\" and post it on GitHub.");
+    EXPECT_EQ(
+        textOf(IDC_REQUEST_STATUS),
+        L"Couldn't reach " + kHost + L". Check your connection, or use \"Copy full report\" and post it on GitHub.");
     EXPECT_TRUE(enabled(IDC_REQUEST_SEND));
     click(IDC_REQUEST_COPY_REPORT);
     EXPECT_EQ(textOf(IDC_REQUEST_STATUS), L"Couldn't copy the report. Please try again.");

@@ -40,10 +40,12 @@ TEST(SupportRequestSummary, NamesTheIdsHidCollectionsAndUsbKinds) {
     DeviceCandidate bare;
     bare.vid = 0x0D8C;
     bare.pid = 0x0012;
-    EXPECT_EQ(composeSummary(L"7601.0", bare), L"[Sent from the Zorvane app, Windows build 7601.0] IDs 0D8C:0012. No HID interface.");
+    EXPECT_EQ(composeSummary(L"7601.0", bare),
+              L"[Sent from the Zorvane app, Windows build 7601.0] IDs 0D8C:0012. No HID interface.");
     bare.hidLines = {L"if-1 000C:0001 3/0/0", L"if3 (could not open)"};
-    EXPECT_EQ(composeSummary(L"", bare),
-              L"[Sent from the Zorvane app, Windows build ] IDs 0D8C:0012. HID: if-1 000C:0001 3/0/0, if3 (could not open).");
+    EXPECT_EQ(
+        composeSummary(L"", bare),
+        L"[Sent from the Zorvane app, Windows build ] IDs 0D8C:0012. HID: if-1 000C:0001 3/0/0, if3 (could not open).");
     // Only the summary when the user wrote nothing.
     EXPECT_EQ(composeNotes(L" \n ", L"[S]"), L"[S]");
 }
@@ -72,7 +74,8 @@ TEST(SupportRequestFields, TrimmedCutAndTyped) {
 
     const std::wstring name = std::wstring(39, L'a') + L"\U0001F600";  // the pair straddles 40
     EXPECT_EQ(trimAndCut(name, kRequestNameLimit), std::wstring(39, L'a'));
-    EXPECT_EQ(trimAndCut(std::wstring(38, L'a') + L"\U0001F600", kRequestNameLimit), std::wstring(38, L'a') + L"\U0001F600");
+    EXPECT_EQ(trimAndCut(std::wstring(38, L'a') + L"\U0001F600", kRequestNameLimit),
+              std::wstring(38, L'a') + L"\U0001F600");
 
     const struct {
         int row;
