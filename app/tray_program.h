@@ -24,5 +24,5 @@ inline constexpr DWORD kQuitLookupPauseMs = 100;
 // may still run when it returns.
 int runTrayProgram(HINSTANCE instance, bool demo);
 
-// Until WM_QUIT or an error; the request window's dialog keys go to it first.
+// Until WM_QUIT or an error.
 void runMessageLoop();

@@ -18,11 +18,6 @@ void remember(UINT message, const void* object) {
     postedResults.insert({message, object});
 }
 
-void forget(UINT message, const void* object) {
-    std::lock_guard lock(resultsLock);
-    postedResults.erase({message, object});
-}
-
 bool claim(UINT message, const void* object) {
     std::lock_guard lock(resultsLock);
     return postedResults.erase({message, object}) == 1;

@@ -9,7 +9,6 @@
 
 namespace worker_results_detail {
 void remember(UINT message, const void* object);
-void forget(UINT message, const void* object);
 // True, and forgotten, when object was posted with message and not taken yet.
 bool claim(UINT message, const void* object);
 }  // namespace worker_results_detail
@@ -19,13 +18,12 @@ bool claim(UINT message, const void* object);
 template <typename T>
 bool postWorkerResult(HWND window, UINT message, std::unique_ptr<T> object) {
     if (!window || !object) return false;
-    worker_results_detail::remember(message, object.get());
-    if (!PostMessageW(window, message, 0, reinterpret_cast<LPARAM>(object.get()))) {
-        worker_results_detail::forget(message, object.get());
-        return false;
-    }
-    object.release();
-    return true;
+    T* posted = object.release();
+    worker_results_detail::remember(message, posted);
+    if (PostMessageW(window, message, 0, reinterpret_cast<LPARAM>(posted))) return true;
+    // Freed here, unless a forged message with the same value took it meanwhile.
+    if (worker_results_detail::claim(message, posted)) delete posted;
+    return false;
 }
 
 // The object a message carries when a worker posted it; null otherwise.
