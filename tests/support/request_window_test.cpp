@@ -9,6 +9,9 @@
 #include "support/request_sending.h"
 #include "support/request_window_text.h"
 #include "support/worker_results.h"
+#include "devices/json_reader.h"
+#include "devices/utf8.h"
+#include "tests/sim/https_server.h"
 #include "tests/sim/sim_bus.h"
 
 #include <gtest/gtest.h>
@@ -268,6 +271,43 @@ TEST_F(RequestWindowTest, SendHandsTheWorkerExactlyThePreviewedRequestAndWaitsFo
 
     deliverSent(201);
     EXPECT_TRUE(enabled(IDC_REQUEST_SEND));
+}
+
+std::wstring jsonMember(const JsonValue& body, const char* name) {
+    const JsonValue* value = body.find(name);
+    return value && value->type == JsonType::String ? utf8ToWide(value->text) : L"";
+}
+
+TEST_F(RequestWindowTest, TheServiceReceivesWhatThePreviewShowed) {
+    if (!TestHttpsServer::available()) GTEST_SKIP() << "the local HTTPS server runs only under ctest";
+    TestHttpsServer server;
+    ASSERT_TRUE(server.ready());
+    server.script({{201, R"({"ok":1})"}});
+    pick(0);
+    typeInto(IDC_REQUEST_YOUR_NAME, L"Ann");
+    typeInto(IDC_REQUEST_NOTES, L"Viper \"V3\" \\ Pro\rwireless \u00E9");
+    const std::wstring preview = textOf(IDC_REQUEST_PREVIEW);
+
+    WorkerCapture workers;
+    click(IDC_REQUEST_SEND);
+    auto job = workers.takeJob<RequestSendJob>(runSendRequestThread);
+    ASSERT_NE(job, nullptr);
+    job->endpoint = {L"localhost", server.trustedPort};  // the only change: where it goes
+    runSendRequestThread(job.release());
+    ASSERT_TRUE(pumpUntil([] { return enabled(IDC_REQUEST_SEND); }));
+    EXPECT_EQ(textOf(IDC_REQUEST_STATUS),
+              L"Thank you! Your request was sent. You can follow it at " + kHost + L"/tools/#requested.");
+
+    const auto received = server.requests();
+    ASSERT_EQ(received.size(), 1u);
+    JsonValue body;
+    JsonReader reader{received[0].body.data(), received[0].body.data() + received[0].body.size()};
+    ASSERT_TRUE(reader.parseValue(body, 0));
+    const SupportRequest sent{jsonMember(body, "name"), jsonMember(body, "model"), jsonMember(body, "type"),
+                              jsonMember(body, "notes")};
+    EXPECT_EQ(buildPreviewText(sent), preview);
+    EXPECT_EQ(sent.name, L"Ann");
+    EXPECT_EQ(sent.notes.rfind(L"Viper \"V3\" \\ Pro\nwireless \u00E9\n[Sent from the Zorvane app", 0), 0u);
 }
 
 TEST_F(RequestWindowTest, StatusLineForEveryReply) {

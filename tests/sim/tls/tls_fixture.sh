@@ -9,18 +9,21 @@ here=$(cd "$(dirname "$0")" && pwd)
 action=$1
 dir=$2
 
-if [ "$action" = stop ]; then
+stop_server() {
   if [ -f "$dir/server.pid" ]; then
     kill "$(cat "$dir/server.pid")" 2>/dev/null || true
     rm -f "$dir/server.pid"
   fi
+}
+if [ "$action" = stop ]; then
+  stop_server
   exit 0
 fi
 
 tool=$3
 mkdir -p "$dir"
+stop_server
 cd "$dir"
-"$0" stop "$dir"
 rm -rf requests ports replies.txt
 
 # RSA keys, valid for a month and made again a day before they end: nothing
