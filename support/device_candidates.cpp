@@ -1,5 +1,6 @@
 #include "support/device_candidates.h"
 
+#include "devices/display_name.h"
 #include "support/usb_inventory.h"
 
 #include <algorithm>
@@ -45,7 +46,7 @@ std::vector<DeviceCandidate> buildCandidates(const std::vector<HidInterfaceInfo>
     for (const HidInterfaceInfo& info : hid) {
         if (info.vid == 0) continue;
         DeviceCandidate& entry = entryFor(entries, info.vid, info.pid);
-        if (entry.name.empty()) entry.name = productOf(info);
+        if (entry.name.empty()) entry.name = cleanDisplayName(productOf(info));
         entry.hidLines.push_back(hidLine(info));
         const USAGE page = info.caps.UsagePage, usage = info.caps.Usage;
         if (page >= kVendorPageFirst) entry.hasVendorInterface = true;
@@ -58,12 +59,12 @@ std::vector<DeviceCandidate> buildCandidates(const std::vector<HidInterfaceInfo>
     }
     for (const HidInterfaceSummary& s : unopened) {
         DeviceCandidate& entry = entryFor(entries, s.vid, s.pid);
-        if (entry.name.empty()) entry.name = s.displayName;
+        if (entry.name.empty()) entry.name = cleanDisplayName(s.displayName);
         entry.hidLines.push_back(L"if" + std::to_wstring(s.interfaceNumber) + L" (could not open)");
     }
     for (const UsbDeviceInfo& device : usb) {
         DeviceCandidate& entry = entryFor(entries, device.vid, device.pid);
-        if (entry.name.empty()) entry.name = device.name;
+        if (entry.name.empty()) entry.name = cleanDisplayName(device.name);
         entry.usbKinds = device.interfaceKinds;
         for (const auto& [kind, count] : device.interfaceKinds)
             if (_wcsnicmp(kind.c_str(), kMediaPrefix, std::size(kMediaPrefix) - 1) == 0) entry.isAudio = true;

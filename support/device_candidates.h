@@ -14,6 +14,7 @@
 using ProductNameReader = std::function<std::wstring(const HidInterfaceInfo&)>;
 
 // The grouping and order behind scanDeviceCandidates, apart from the queries.
+// Every name passes the display-name cleaner.
 std::vector<DeviceCandidate> buildCandidates(const std::vector<HidInterfaceInfo>& hid,
                                              const ProductNameReader& productOf,
                                              const std::vector<HidInterfaceSummary>& unopened,

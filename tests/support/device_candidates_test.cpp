@@ -36,7 +36,8 @@ TEST(DeviceCandidates, GroupedByVidPidVendorAndAudioFirstThenByName) {
         hid(0x1111, 0x0002, 1, 6),                 hid(0x2222, 0x0003, 1, 5),
         hid(0x0000, 0x0000, 0xFF00, 1),  // no vendor: left out
     };
-    std::map<uint32_t, std::wstring> products = {{0x12340001, L"Zeta Mouse"}, {0x11110002, L"alpha keyboard"},
+    std::map<uint32_t, std::wstring> products = {{0x12340001, std::wstring(L"Zeta\0 Mouse\x01 ", 13)},
+                                                 {0x11110002, L"alpha keyboard"},
                                                  {0x22220003, L"Beta pad"}};
     int productReads = 0;
     const ProductNameReader productOf = [&](const HidInterfaceInfo& info) {
@@ -63,7 +64,7 @@ TEST(DeviceCandidates, UnopenableCollectionsUsbOnlyDevicesAndMissingNames) {
     const std::vector<HidInterfaceInfo> collections = {hid(0x046D, 0xC547, 0x0B, 1, 8, 0, 0, 2)};
     const ProductNameReader noName = [](const HidInterfaceInfo&) { return std::wstring(); };
     const std::vector<HidInterfaceSummary> unopened = {{0x046D, 0xC547, 0, L"Receiver from the node"},
-                                                       {0x3333, 0x0004, 1, L""}};
+                                                       {0x3333, 0x0004, 1, L" \x7F "}};  // nothing left when cleaned
     UsbDeviceInfo usb{0x046D, 0xC547, L"USB name", {{L"HIDClass (HidUsb)", 2}}, false};
     const auto candidates = buildCandidates(collections, noName, unopened, {usb});
     ASSERT_EQ(candidates.size(), 2u);

@@ -112,6 +112,7 @@ TEST(SupportRequestReply, ErrorTextAndRepeatFlag) {
 
 // A stand-in for the network: scripted replies, every body kept.
 struct FakePoster {
+    explicit FakePoster(std::vector<std::pair<int, std::string>> scripted) : replies(std::move(scripted)) {}
     std::vector<std::pair<int, std::string>> replies;
     std::vector<std::string> bodies;
     RequestPoster poster() {
