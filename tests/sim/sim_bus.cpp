@@ -578,6 +578,8 @@ SimBus::SimBus() {
         SetLastError(ERROR_FILE_NOT_FOUND);
         return 0;
     };
+    // Support request window workers: real threads; a test may refuse them.
+    api_.CreateThread = ::CreateThread;
     // Taskbar widget: no taskbar unless the test stands one in (SimTaskbar).
     api_.FindWindowW = simFindWindow;
     api_.UpdateLayeredWindow = simUpdateLayeredWindow;
