@@ -9,66 +9,51 @@
 #include "drivers/toolkit.h"
 
 #include <cmath>
-#include <functional>
 
 namespace {
 
-constexpr int32_t kWriteTimeoutMs = 500;
-
 // --- Requests --------------------------------------------------------------------
 
-using ReplyMatch = std::function<bool(const Bytes& reply)>;
-
-// Writes the request, then listens until a reply matches (true, the reply in
-// reply) or the deadline passes.
-bool request(HidDevice& device, const Bytes& bytes, uint32_t timeoutMs, const Deadline& budget,
-             const ReplyMatch& matches, Bytes& reply) {
-    if (budget.passed() || !device.writeOutput(bytes, kWriteTimeoutMs)) return false;
-    return listenForInput(device, budget.within(timeoutMs), [&](const Bytes& report) {
-        if (!matches(report)) return false;
-        reply = report;
-        return true;
-    });
-}
-
 bool hyperXCloudIIIRequest(HidDevice& device, uint8_t cmd, Bytes& reply, const Deadline& budget) {
-    return request(device, {0x66, cmd}, 800, budget,
-                   [cmd](const Bytes& r) { return r.size() >= 5 && r[0] == 0x66 && r[1] == cmd; }, reply);
+    return requestReply(
+        device, {0x66, cmd}, [cmd](const Bytes& r) { return r.size() >= 5 && r[0] == 0x66 && r[1] == cmd; }, reply, 800,
+        budget);
 }
 
 bool hyperXCloudIIISRequest(HidDevice& device, uint8_t cmd, Bytes& reply, const Deadline& budget) {
-    return request(device, {0x0C, 0x02, 0x03, 0x01, 0x00, cmd}, 1000, budget,
-                   [cmd](const Bytes& r) { return r.size() >= 7 && r[0] == 0x0C && r[5] == cmd && r[6] != 0xFF; },
-                   reply);
+    return requestReply(
+        device, {0x0C, 0x02, 0x03, 0x01, 0x00, cmd},
+        [cmd](const Bytes& r) { return r.size() >= 7 && r[0] == 0x0C && r[5] == cmd && r[6] != 0xFF; }, reply, 1000,
+        budget);
 }
 
 bool hyperXCloudIIRequest(HidDevice& device, uint8_t cmd, Bytes& reply, const Deadline& budget) {
-    return request(device, {0x06, 0xFF, 0xBB, cmd}, 1000, budget,
-                   [cmd](const Bytes& r) {
-                       return r.size() >= 8 && r[0] == 0x06 && r[1] == 0xFF && r[2] == 0xBB && r[3] == cmd;
-                   },
-                   reply);
+    return requestReply(
+        device, {0x06, 0xFF, 0xBB, cmd},
+        [cmd](const Bytes& r) { return r.size() >= 8 && r[0] == 0x06 && r[1] == 0xFF && r[2] == 0xBB && r[3] == cmd; },
+        reply, 1000, budget);
 }
 
 bool hyperXCloudII1718Request(HidDevice& device, uint8_t cmd, Bytes& reply, const Deadline& budget) {
     const Bytes bytes = {0x06, 0x00, 0x02, 0x00, 0x9A, 0x00, 0x00, 0x68, 0x4A,
                          0x8E, 0x0A, 0x00, 0x00, 0x00, 0xBB, cmd,  0x00};
-    return request(device, bytes, 1000, budget,
-                   [cmd](const Bytes& r) { return r.size() >= 8 && r[0] == 0x0B && r[2] == 0xBB && r[3] == cmd; },
-                   reply);
+    return requestReply(
+        device, bytes, [cmd](const Bytes& r) { return r.size() >= 8 && r[0] == 0x0B && r[2] == 0xBB && r[3] == cmd; },
+        reply, 1000, budget);
 }
 
 bool hyperXAlphaRequest(HidDevice& device, uint8_t cmd, Bytes& reply, const Deadline& budget) {
-    return request(device, {0x21, 0xBB, cmd}, 1000, budget,
-                   [cmd](const Bytes& r) { return r.size() >= 4 && r[0] == 0x21 && r[2] == cmd; }, reply);
+    return requestReply(
+        device, {0x21, 0xBB, cmd}, [cmd](const Bytes& r) { return r.size() >= 4 && r[0] == 0x21 && r[2] == cmd; },
+        reply, 1000, budget);
 }
 
 // "P" (0x50) requests are answered with "Q" (0x51), every other one with "S".
 bool hyperXShortRequest(HidDevice& device, uint8_t c, uint8_t key, Bytes& reply, const Deadline& budget) {
     const uint8_t answerId = c == 0x50 ? 0x51 : 0x53;
-    return request(device, {c, key}, 1000, budget,
-                   [answerId, key](const Bytes& r) { return r.size() >= 8 && r[0] == answerId && r[1] == key; },
-                   reply);
+    return requestReply(
+        device, {c, key}, [answerId, key](const Bytes& r) { return r.size() >= 8 && r[0] == answerId && r[1] == key; },
+        reply, 1000, budget);
 }
 
 // --- Stinger Core ----------------------------------------------------------------
@@ -99,7 +84,9 @@ bool hyperXStingerRead(HidDevice& device, const Bytes& requestBytes, bool (*pred
     return false;
 }
 
-bool isStingerBusy(const Bytes& r) { return r.size() > 12 && r[1] == 1 && r[2] == 0; }
+bool isStingerBusy(const Bytes& r) {
+    return r.size() > 12 && r[1] == 1 && r[2] == 0;
+}
 
 // --- Cloud Flight ----------------------------------------------------------------
 
@@ -111,7 +98,9 @@ constexpr int32_t kFlightCurveFromMv = 3649;
 
 // --- Pure decoding -----------------------------------------------------------------
 
-bool hyperXStingerNotBusy(const Bytes& reply) { return reply.size() > 2 && (reply[1] != 1 || reply[2] != 0); }
+bool hyperXStingerNotBusy(const Bytes& reply) {
+    return reply.size() > 2 && (reply[1] != 1 || reply[2] != 0);
+}
 
 bool hyperXStingerBatteryReady(const Bytes& reply) {
     return reply.size() > 2 && reply[0] == 0xFF && reply[1] == 0x12 && reply[2] == 0x05;
@@ -127,8 +116,8 @@ HyperXLevel hyperXCloudFlightLevel(int32_t mv) {
         level.percent = 100;
     } else if (mv >= kFlightCurveFromMv) {
         const double v = mv;
-        const double p = 0.00000002547505 * v * v * v * v - 0.0003900299 * v * v * v + 2.238321 * v * v -
-                         5706.256 * v + 5452299;
+        const double p =
+            0.00000002547505 * v * v * v * v - 0.0003900299 * v * v * v + 2.238321 * v * v - 5706.256 * v + 5452299;
         level.percent = clampPercent(static_cast<int32_t>(std::lround(p)));
     } else {
         // Below the curve the headset is nearly empty: a token 0..4.
@@ -152,7 +141,9 @@ HyperXDriverState& hyperXDriverState() {
     return state;
 }
 
-void resetHyperXDriverState() { hyperXDriverState() = HyperXDriverState{}; }
+void resetHyperXDriverState() {
+    hyperXDriverState() = HyperXDriverState{};
+}
 
 // --- Queries -----------------------------------------------------------------------
 
@@ -275,8 +266,8 @@ bool queryHyperXPulsefireHaste2(const HidInterfaceInfo& info, DeviceReading& rea
     state.hasteSeenBefore = true;
 
     const bool core = info.pid == 0x0AB5;
-    reading = makeHyperXReading(info.pid,
-                                core ? L"HyperX Pulsefire Haste 2 Core Wireless" : L"HyperX Pulsefire Haste 2 Wireless");
+    reading = makeHyperXReading(
+        info.pid, core ? L"HyperX Pulsefire Haste 2 Core Wireless" : L"HyperX Pulsefire Haste 2 Wireless");
     reading.kind = DeviceKind::Mouse;
     reading.connected = connected;
     if (levelKnown && now - state.hasteFirstSeenTick >= kHoldAfterReconnectMs) {
@@ -295,7 +286,8 @@ bool queryHyperXCloudFlight(const HidInterfaceInfo& info, DeviceReading& reading
     Bytes r;
     // The headset sends its battery report in answer; nothing in it says so,
     // so the first report long enough is taken.
-    if (!request(device, {0x21, 0xFF, 0x05}, kReplyWindowMs, budget, [](const Bytes& x) { return x.size() >= 5; }, r))
+    if (!requestReply(
+            device, {0x21, 0xFF, 0x05}, [](const Bytes& x) { return x.size() >= 5; }, r, kReplyWindowMs, budget))
         return false;
     reading = makeHyperXReading(info.pid, L"HyperX Cloud Flight");
     reading.millivolts = r[3] * 256 + r[4];
@@ -311,11 +303,10 @@ bool queryHyperXCloudStingerCore(const HidInterfaceInfo& info, DeviceReading& re
     const bool poll = info.pid == 0x0A93 || info.pid == 0x1713 || info.pid == 0x173F;
     Bytes r;
     // A device that stayed busy for every try still counts as answering.
-    if (!hyperXStingerRead(device, kStingerStatusRequest, hyperXStingerNotBusy, r, poll) &&
-        !(poll && isStingerBusy(r)))
+    if (!hyperXStingerRead(device, kStingerStatusRequest, hyperXStingerNotBusy, r, poll) && !(poll && isStingerBusy(r)))
         return false;
-    reading = makeHyperXReading(info.pid,
-                                info.pid == 0x173F ? L"HyperX Cloud Core Wireless" : L"HyperX Cloud Stinger Core Wireless");
+    reading = makeHyperXReading(
+        info.pid, info.pid == 0x173F ? L"HyperX Cloud Core Wireless" : L"HyperX Cloud Stinger Core Wireless");
     reading.connected = r[11] == 1;
     if (!reading.connected) return true;
     r.clear();

@@ -32,7 +32,9 @@ bool hyperXMatchPageFF90(const HidInterfaceInfo& info) {
     return info.caps.UsagePage == 0xFF90 && info.caps.Usage == 0x0303;
 }
 
-bool hyperXMatchOut62(const HidInterfaceInfo& info) { return info.caps.OutputReportByteLength == 62; }
+bool hyperXMatchOut62(const HidInterfaceInfo& info) {
+    return info.caps.OutputReportByteLength == 62;
+}
 
 bool hyperXMatchVendorOut3(const HidInterfaceInfo& info) {
     return info.caps.UsagePage >= 0xFF00 && info.caps.OutputReportByteLength > 2;
@@ -43,8 +45,7 @@ bool hyperXMatchPageFF13(const HidInterfaceInfo& info) {
 }
 
 bool hyperXMatchVendorOut2In8(const HidInterfaceInfo& info) {
-    return info.caps.UsagePage >= 0xFF00 && info.caps.OutputReportByteLength > 1 &&
-           info.caps.InputReportByteLength > 7;
+    return info.caps.UsagePage >= 0xFF00 && info.caps.OutputReportByteLength > 1 && info.caps.InputReportByteLength > 7;
 }
 
 bool hyperXMatchFeature32(const HidInterfaceInfo& info) {
@@ -55,18 +56,18 @@ bool hyperXMatchFeature32(const HidInterfaceInfo& info) {
 
 std::vector<HyperXModelRow> initHyperXModelTable() {
     return {
-        {kHp, {0x05B7, 0x0C9D}, hyperXMatchIo62, queryHyperXCloudIII},                         // Cloud III Wireless
-        {kHp, {0x069F, 0x0995}, hyperXMatchVendorIo62, queryHyperXCloudIII},                   // Cloud II Core Wireless
-        {kHp, {0x06BE, 0x02CC}, hyperXMatchIo64, queryHyperXCloudIIIS},                        // Cloud III S Wireless
-        {kHp, {0x0696, 0x018B, 0x0D93}, hyperXMatchPageFF90, queryHyperXCloudII},              // Cloud II Wireless
-        {kKingston, {0x1718}, hyperXMatchOut62, queryHyperXCloudII1718},                       // Cloud II Wireless
-        {kHp, {0x098D}, hyperXMatchVendorOut3, queryHyperXCloudAlpha},                         // Cloud Alpha Wireless
-        {kHp, {0x08BE}, hyperXMatchPageFF13, queryHyperXCloudAlpha2},                          // Cloud Alpha 2 Wireless
-        {kHp, {0x0AB5, 0x0D97, 0x0F98}, hyperXMatchVendorOut2In8, queryHyperXPulsefireHaste2}, // Pulsefire Haste 2
-        {kKingston, {0x16C4, 0x1723, 0x1749}, hyperXMatchVendorOut3, queryHyperXCloudFlight},  // Cloud Flight
-        {kHp, {0x0E90}, hyperXMatchVendorOut3, queryHyperXCloudFlight},                        // Cloud Flight
-        {kHp, {0x0A93}, hyperXMatchFeature32, queryHyperXCloudStingerCore},                    // Cloud Stinger Core
-        {kKingston, {0x170B, 0x1713, 0x173F}, hyperXMatchFeature32, queryHyperXCloudStingerCore},  // Stinger Core, Cloud Core
+        {kHp, {0x05B7, 0x0C9D}, hyperXMatchIo62, queryHyperXCloudIII},             // Cloud III Wireless
+        {kHp, {0x069F, 0x0995}, hyperXMatchVendorIo62, queryHyperXCloudIII},       // Cloud II Core Wireless
+        {kHp, {0x06BE, 0x02CC}, hyperXMatchIo64, queryHyperXCloudIIIS},            // Cloud III S Wireless
+        {kHp, {0x0696, 0x018B, 0x0D93}, hyperXMatchPageFF90, queryHyperXCloudII},  // Cloud II Wireless
+        {kKingston, {0x1718}, hyperXMatchOut62, queryHyperXCloudII1718},           // Cloud II Wireless
+        {kHp, {0x098D}, hyperXMatchVendorOut3, queryHyperXCloudAlpha},             // Cloud Alpha Wireless
+        {kHp, {0x08BE}, hyperXMatchPageFF13, queryHyperXCloudAlpha2},              // Cloud Alpha 2 Wireless
+        {kHp, {0x0AB5, 0x0D97, 0x0F98}, hyperXMatchVendorOut2In8, queryHyperXPulsefireHaste2},     // Pulsefire Haste 2
+        {kKingston, {0x16C4, 0x1723, 0x1749}, hyperXMatchVendorOut3, queryHyperXCloudFlight},      // Cloud Flight
+        {kHp, {0x0E90}, hyperXMatchVendorOut3, queryHyperXCloudFlight},                            // Cloud Flight
+        {kHp, {0x0A93}, hyperXMatchFeature32, queryHyperXCloudStingerCore},                        // Cloud Stinger Core
+        {kKingston, {0x170B, 0x1713, 0x173F}, hyperXMatchFeature32, queryHyperXCloudStingerCore},  // Stinger Core
     };
 }
 

@@ -27,7 +27,9 @@ int rankOf(uint16_t page) {
     return page >= 0xFF00 ? 1 : 2;
 }
 
-bool isVendorPage(uint16_t page) { return page >= 0xFF00; }
+bool isVendorPage(uint16_t page) {
+    return page >= 0xFF00;
+}
 
 // Reads every device in passes until the status is complete, the headset is
 // known to be off, or the window closes. A device whose read fails without
@@ -37,7 +39,8 @@ bool isVendorPage(uint16_t page) { return page >= 0xFF00; }
 NovaEliteStatus listenForStatus(const std::vector<std::unique_ptr<HidDevice>>& devices) {
     NovaEliteStatus status;
     std::vector<HidDevice*> live;
-    for (const auto& device : devices) live.push_back(device.get());
+    for (const auto& device : devices)
+        live.push_back(device.get());
     const Deadline deadline = Deadline::after(kAnswerWindowMs);
     while (!live.empty() && !deadline.passed() && !(status.level >= 0 && status.state >= 0)) {
         std::vector<HidDevice*> next;
@@ -60,7 +63,9 @@ NovaEliteStatus listenForStatus(const std::vector<std::unique_ptr<HidDevice>>& d
 
 }  // namespace
 
-bool steelSeriesInterfaceOrder(uint16_t pageA, uint16_t pageB) { return rankOf(pageA) < rankOf(pageB); }
+bool steelSeriesInterfaceOrder(uint16_t pageA, uint16_t pageB) {
+    return rankOf(pageA) < rankOf(pageB);
+}
 
 void applyNovaEliteReport(const Bytes& r, NovaEliteStatus& status) {
     if (r.size() <= 4) return;

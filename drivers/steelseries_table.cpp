@@ -126,19 +126,21 @@ bool steelSeriesMatchInterface4(const HidInterfaceInfo& info) {
 
 std::vector<SteelSeriesModelRow> initSteelSeriesModelTable() {
     return {
-        {{0x12B3, 0x12B6, 0x12D7}, steelSeriesMatchPageFF43, querySteelSeriesArctis1},            // Arctis 1 Wireless
-        {{0x1260, 0x12AD, 0x1252}, steelSeriesMatchPageFF43, querySteelSeriesArctisPro7},         // Arctis 7, Arctis Pro
-        {{0x12C2}, steelSeriesMatchInterface0, querySteelSeriesArctis9},                          // Arctis 9
-        {{0x1290}, steelSeriesMatchInterface0, querySteelSeriesArctisProWireless},                // Arctis Pro Wireless
-        {{0x12E0, 0x225D}, steelSeriesMatchInterface4, querySteelSeriesNovaPro},                  // Arctis Nova Pro Wireless
+        {{0x12B3, 0x12B6, 0x12D7}, steelSeriesMatchPageFF43, querySteelSeriesArctis1},     // Arctis 1 Wireless
+        {{0x1260, 0x12AD, 0x1252}, steelSeriesMatchPageFF43, querySteelSeriesArctisPro7},  // Arctis 7, Arctis Pro
+        {{0x12C2}, steelSeriesMatchInterface0, querySteelSeriesArctis9},                   // Arctis 9
+        {{0x1290}, steelSeriesMatchInterface0, querySteelSeriesArctisProWireless},         // Arctis Pro Wireless
+        {{0x12E0, 0x225D}, steelSeriesMatchInterface4, querySteelSeriesNovaPro},           // Arctis Nova Pro Wireless
         {{0x220E, 0x2212, 0x2216, 0x2236, 0x2269, 0x226D, 0x2232, 0x2253, 0x230A, 0x2202, 0x22A1, 0x227E,
           0x2206, 0x2258, 0x229E, 0x22AD, 0x223A, 0x22A9, 0x227A, 0x22A4, 0x22A5, 0x220A, 0x22A7},
-         steelSeriesMatchPageFFC0, querySteelSeriesArctisNova},  // Arctis 7+, Nova 3P, 5, 7, GameBuds
-        {{0x1838, 0x183A, 0x1852, 0x1854, 0x1858, 0x185A, 0x1840, 0x1842}, steelSeriesMatchInterface3,
-         querySteelSeriesAerox},                                                                  // Aerox 3, 5, 9, Prime
-        {{0x1830, 0x1872}, steelSeriesMatchInterface3, querySteelSeriesRival},                    // Rival 3 Wireless (Gen 2)
-        {{kRival650Cable, kRival650Receiver}, steelSeriesMatchInterface0, querySteelSeriesRival}, // Rival 650 Wireless
-        {{0x1880}, steelSeriesMatchInterface2, querySteelSeriesRivalPro},                         // Rival Pro
+         steelSeriesMatchPageFFC0,
+         querySteelSeriesArctisNova},  // Arctis 7+, Nova 3P, 5, 7, GameBuds
+        {{0x1838, 0x183A, 0x1852, 0x1854, 0x1858, 0x185A, 0x1840, 0x1842},
+         steelSeriesMatchInterface3,
+         querySteelSeriesAerox},                                                // Aerox 3, 5, 9, Prime
+        {{0x1830, 0x1872}, steelSeriesMatchInterface3, querySteelSeriesRival},  // Rival 3 Wireless (Gen 2)
+        {{kRival650Cable, kRival650Receiver}, steelSeriesMatchInterface0, querySteelSeriesRival},  // Rival 650 Wireless
+        {{0x1880}, steelSeriesMatchInterface2, querySteelSeriesRivalPro},                          // Rival Pro
     };
 }
 
@@ -268,17 +270,11 @@ bool querySteelSeriesRival(HidDevice& device, uint16_t pid, DeviceReading& readi
 
 bool querySteelSeriesRivalPro(HidDevice& device, uint16_t pid, DeviceReading& reading) {
     constexpr uint32_t kReplyWindowMs = 500;
-    device.flush();
-    if (!device.writeOutput({0x00, 0x92}, 500)) return false;
     Bytes r;
-    bool tooShort = false;
-    const bool answered = listenForInput(device, Deadline::after(kReplyWindowMs), [&](const Bytes& report) {
-        if (report.size() < 3) return tooShort = true;
-        if (report[0] != 0x92 || report[1] != 0) return false;
-        r = report;
-        return true;
-    });
-    if (!answered || tooShort || r[2] > 100) return false;
+    // A report too short to hold the answer ends the wait as well, unanswered.
+    const auto answerOrTooShort = [](const Bytes& x) { return x.size() < 3 || (x[0] == 0x92 && x[1] == 0); };
+    if (!requestReply(device, {0x00, 0x92}, answerOrTooShort, r, kReplyWindowMs) || r.size() < 3 || r[2] > 100)
+        return false;
     reading = makeSteelSeriesMouseReading(pid, L"SteelSeries Rival Pro", false);
     reading.connection = L"UWB base station";
     reading.percent = r[2];

@@ -60,8 +60,7 @@ TEST(HyperXSteelSeriesChain, OneReadingPerDeviceAndTheOffNovaEliteLeftUnclaimed)
         {L"hyperx:1713", L"HyperX Cloud Stinger Core Wireless", DeviceKind::Headset, L"2.4 GHz receiver", 85, false,
          0x0951},
         {L"steelseries:172B", L"SteelSeries Rival 650 Wireless", DeviceKind::Mouse, L"USB cable", 90, true, 0x1038},
-        {L"steelseries:2202", L"SteelSeries Arctis Nova 7", DeviceKind::Headset, L"2.4 GHz receiver", 50, true,
-         0x1038},
+        {L"steelseries:2202", L"SteelSeries Arctis Nova 7", DeviceKind::Headset, L"2.4 GHz receiver", 50, true, 0x1038},
     };
     ASSERT_EQ(ctx.readings.size(), std::size(wants));
     for (size_t i = 0; i < std::size(wants); ++i) {

@@ -1,7 +1,7 @@
 // HyperX headsets and the Haste 2 mouse through the model table, answering
 // through the simulated firmware of each protocol family.
-#include "devices/scan_context.h"
 #include "drivers/hyperx.h"
+#include "devices/scan_context.h"
 #include "tests/sim/bytes.h"
 #include "tests/sim/hyperx_responder.h"
 
@@ -76,7 +76,8 @@ TEST(HyperXTable, MatchersAcceptTheirCollectionsOnly) {
         {"Feature32 page FF01", hyperXMatchFeature32, collection(0xFF01, 1, 0, 0, 64), false},
         {"Feature32 usage 2", hyperXMatchFeature32, collection(0xFF00, 2, 0, 0, 64), false},
     };
-    for (const auto& c : cases) EXPECT_EQ(c.matcher(c.info), c.accepted) << c.name;
+    for (const auto& c : cases)
+        EXPECT_EQ(c.matcher(c.info), c.accepted) << c.name;
 }
 
 TEST(HyperXTable, TwelveRowsAndNoPairTwice) {
@@ -113,7 +114,7 @@ TEST(HyperXTable, StingerStatesAndCurves) {
         int mv, percent;
         bool charging;
     } cases[] = {
-        {3, 4000, 85, false}, {5, 4000, 70, true}, {6, 3000, 100, false}, {4, 4000, -1, false},
+        {3, 4000, 85, false},  {5, 4000, 70, true}, {6, 3000, 100, false}, {4, 4000, -1, false},
         {3, 4200, 100, false}, {3, 3400, 0, false}, {5, 3410, 0, true},
     };
     for (const auto& c : cases) {
@@ -145,7 +146,8 @@ TEST_F(HyperXDesk, CloudIIIDongleIsAskedThroughItsOneMatchingCollection) {
     EXPECT_EQ(r.vid, 0x03F0);
     EXPECT_TRUE(ctx.isClaimed(0x03F0, 0x05B7));
     int opened = 0;
-    for (const auto& c : bus.collections()) opened += readWriteOpens(c);
+    for (const auto& c : bus.collections())
+        opened += readWriteOpens(c);
     EXPECT_EQ(opened, 1);
     EXPECT_EQ(readWriteOpens(*headset.vendor), 1);
     EXPECT_EQ(headset.vendor->sent(SimRequest::Write).front()[0], 0x66);
@@ -196,7 +198,8 @@ TEST_F(HyperXDesk, AClaimedPairIsNotOpened) {
     ctx.claim(0x03F0, 0x05B7);
     ctx.scanHyperXTable();
     EXPECT_TRUE(ctx.readings.empty());
-    for (const auto& c : bus.collections()) EXPECT_EQ(readWriteOpens(c), 0);
+    for (const auto& c : bus.collections())
+        EXPECT_EQ(readWriteOpens(c), 0);
 }
 
 TEST_F(HyperXDesk, CloudFlightUnderBothVendors) {
@@ -284,7 +287,8 @@ TEST_F(HyperXDesk, HeadsetsThatAreOffAreNotConnected) {
     SimHyperXCloudIIIS s(bus, 0x02CC);
     SimHyperXAlpha alpha(bus, 0x098D);
     SimHyperXShort alpha2(bus, 0x08BE, SimHyperXShort::Model::CloudAlpha2);
-    for (SimHyperXDevice* d : std::initializer_list<SimHyperXDevice*>{&s, &alpha, &alpha2}) d->battery.on = false;
+    for (SimHyperXDevice* d : std::initializer_list<SimHyperXDevice*>{&s, &alpha, &alpha2})
+        d->battery.on = false;
     scan();
     ASSERT_EQ(ctx.readings.size(), 3u);
     for (const auto& r : ctx.readings) {

@@ -1,7 +1,7 @@
 // SteelSeries headsets, mice and base stations through the model table and
 // the Arctis Nova Elite driver, answering through the simulated firmware.
-#include "devices/scan_context.h"
 #include "drivers/steelseries.h"
+#include "devices/scan_context.h"
 #include "drivers/toolkit.h"
 #include "tests/sim/bytes.h"
 #include "tests/sim/steelseries_responder.h"
@@ -62,7 +62,6 @@ protected:
     }
 };
 
-
 TEST(SteelSeriesTable, MatchersAcceptTheirCollectionsOnly) {
     using Matcher = bool (*)(const HidInterfaceInfo&);
     struct Case {
@@ -85,7 +84,8 @@ TEST(SteelSeriesTable, MatchersAcceptTheirCollectionsOnly) {
         {"interface 4", steelSeriesMatchInterface4, collection(4, 0xFFC0, 1, 64), true},
         {"interface 3 for 4", steelSeriesMatchInterface4, collection(3, 0xFFC0, 1, 64), false},
     };
-    for (const auto& c : cases) EXPECT_EQ(c.matcher(c.info), c.accepted) << c.name;
+    for (const auto& c : cases)
+        EXPECT_EQ(c.matcher(c.info), c.accepted) << c.name;
 }
 
 TEST(SteelSeriesTable, TenRowsOfDistinctPidsWithoutTheNovaElite) {
@@ -448,7 +448,8 @@ TEST_F(SteelSeriesDesk, NovaEliteWhoseReadsAllFailEndsTheWaitAtOnce) {
 TEST_F(SteelSeriesDesk, NovaEliteUnpluggedAfterTheRequest) {
     SimNovaEliteBase base(bus);
     base.vendorFFC0->onWrite = [&base](const Bytes&) {
-        for (SimCollection* c : {base.consumer, base.vendorFF00, base.vendorFFC0}) c->unplug();
+        for (SimCollection* c : {base.consumer, base.vendorFF00, base.vendorFFC0})
+            c->unplug();
     };
     const uint64_t start = bus.now();
     scan();

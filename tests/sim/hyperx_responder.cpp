@@ -4,8 +4,12 @@
 
 namespace {
 
-uint8_t byteOf(int value) { return static_cast<uint8_t>(value & 0xFF); }
-uint8_t hi(int value) { return static_cast<uint8_t>((value >> 8) & 0xFF); }
+uint8_t byteOf(int value) {
+    return static_cast<uint8_t>(value & 0xFF);
+}
+uint8_t hi(int value) {
+    return static_cast<uint8_t>((value >> 8) & 0xFF);
+}
 
 // The reply: fixed leading bytes, then zeros to at least length bytes.
 Bytes reply(std::initializer_list<uint8_t> bytes, size_t length = 8) {
@@ -26,7 +30,8 @@ SimHyperXDevice::SimHyperXDevice(SimBus& bus, uint16_t vid, uint16_t pid, const 
         if (silent || request.empty()) return;
         std::optional<Bytes> r = answer(request);
         if (!r) return;
-        for (const Bytes& stray : strayReports) vendor->queueInput(stray, replyDelayMs > 0 ? replyDelayMs - 1 : 0);
+        for (const Bytes& stray : strayReports)
+            vendor->queueInput(stray, replyDelayMs > 0 ? replyDelayMs - 1 : 0);
         vendor->queueInput(*r, replyDelayMs);
     };
 }
@@ -42,9 +47,12 @@ SimHyperXCloudIII::SimHyperXCloudIII(SimBus& bus, uint16_t pid, int instance)
 std::optional<Bytes> SimHyperXCloudIII::answer(const Bytes& r) {
     if (r[0] != 0x66 || r.size() < 2 || deafTo.count(r[1])) return std::nullopt;
     switch (r[1]) {
-        case 0x82: return reply({0x66, 0x82, byteOf(battery.on ? 1 : 0)});
-        case 0x8A: return reply({0x66, 0x8A, byteOf(battery.charging ? 1 : 0)});
-        case 0x89: return reply({0x66, 0x89, hi(battery.millivolts), byteOf(battery.millivolts), byteOf(battery.level)});
+        case 0x82:
+            return reply({0x66, 0x82, byteOf(battery.on ? 1 : 0)});
+        case 0x8A:
+            return reply({0x66, 0x8A, byteOf(battery.charging ? 1 : 0)});
+        case 0x89:
+            return reply({0x66, 0x89, hi(battery.millivolts), byteOf(battery.millivolts), byteOf(battery.level)});
     }
     return std::nullopt;
 }
@@ -58,10 +66,17 @@ std::optional<Bytes> SimHyperXCloudIIIS::answer(const Bytes& r) {
     if (r.size() < 6 || r[0] != 0x0C || deafTo.count(r[5])) return std::nullopt;
     int value = -1;
     switch (r[5]) {
-        case 0x02: value = battery.on ? 2 : 1; break;
-        case 0x06: value = battery.level; break;
-        case 0x48: value = battery.charging ? 1 : 0; break;
-        default: return std::nullopt;
+        case 0x02:
+            value = battery.on ? 2 : 1;
+            break;
+        case 0x06:
+            value = battery.level;
+            break;
+        case 0x48:
+            value = battery.charging ? 1 : 0;
+            break;
+        default:
+            return std::nullopt;
     }
     return reply({0x0C, 0x02, 0x03, 0x01, 0x00, r[5], byteOf(value)});
 }
@@ -74,8 +89,8 @@ SimHyperXCloudII::SimHyperXCloudII(SimBus& bus, uint16_t pid, int instance)
 std::optional<Bytes> SimHyperXCloudII::answer(const Bytes& r) {
     if (r.size() < 4 || r[0] != 0x06 || r[1] != 0xFF || r[2] != 0xBB || deafTo.count(r[3])) return std::nullopt;
     if (r[3] == 0x02)
-        return reply({0x06, 0xFF, 0xBB, 0x02, 0x00, hi(battery.millivolts), byteOf(battery.millivolts),
-                      byteOf(battery.level)});
+        return reply(
+            {0x06, 0xFF, 0xBB, 0x02, 0x00, hi(battery.millivolts), byteOf(battery.millivolts), byteOf(battery.level)});
     if (r[3] == 0x03) return reply({0x06, 0xFF, 0xBB, 0x03, byteOf(battery.charging ? 1 : 0)});
     return std::nullopt;
 }
@@ -99,10 +114,17 @@ std::optional<Bytes> SimHyperXAlpha::answer(const Bytes& r) {
     if (r.size() < 3 || r[0] != 0x21 || r[1] != 0xBB || deafTo.count(r[2])) return std::nullopt;
     int value = -1;
     switch (r[2]) {
-        case 0x03: value = battery.on ? 2 : 1; break;
-        case 0x0C: value = battery.charging ? 1 : 0; break;
-        case 0x0B: value = battery.level; break;
-        default: return std::nullopt;
+        case 0x03:
+            value = battery.on ? 2 : 1;
+            break;
+        case 0x0C:
+            value = battery.charging ? 1 : 0;
+            break;
+        case 0x0B:
+            value = battery.level;
+            break;
+        default:
+            return std::nullopt;
     }
     return reply({0x21, 0xBB, r[2], byteOf(value)});
 }
@@ -110,9 +132,10 @@ std::optional<Bytes> SimHyperXAlpha::answer(const Bytes& r) {
 // --- Short requests -----------------------------------------------------------------
 
 SimHyperXShort::SimHyperXShort(SimBus& bus, uint16_t pid, Model model, int instance)
-    : SimHyperXDevice(bus, 0x03F0, pid,
-                      model == Model::CloudAlpha2 ? Layout{0xFF13, 0xFF00, 64, 64, 0} : Layout{0xFF00, 0x0001, 64, 64, 0},
-                      instance) {
+    : SimHyperXDevice(
+          bus, 0x03F0, pid,
+          model == Model::CloudAlpha2 ? Layout{0xFF13, 0xFF00, 64, 64, 0} : Layout{0xFF00, 0x0001, 64, 64, 0},
+          instance) {
     // The mouse's own collection, which Windows keeps for itself.
     if (model == Model::Haste2) bus.add(simHidPath(0x03F0, pid, 1, 0, instance), 0x03F0, pid, 0x01, 0x02, 8, 0, 0);
 }

@@ -57,6 +57,7 @@ protected:
 class SimHyperXCloudIII : public SimHyperXDevice {
 public:
     SimHyperXCloudIII(SimBus& bus, uint16_t pid, int instance = 0);
+
 private:
     std::optional<Bytes> answer(const Bytes& request) override;
 };
@@ -64,6 +65,7 @@ private:
 class SimHyperXCloudIIIS : public SimHyperXDevice {
 public:
     SimHyperXCloudIIIS(SimBus& bus, uint16_t pid, int instance = 0);
+
 private:
     std::optional<Bytes> answer(const Bytes& request) override;
 };
@@ -71,6 +73,7 @@ private:
 class SimHyperXCloudII : public SimHyperXDevice {
 public:
     SimHyperXCloudII(SimBus& bus, uint16_t pid, int instance = 0);
+
 private:
     std::optional<Bytes> answer(const Bytes& request) override;
 };
@@ -78,6 +81,7 @@ private:
 class SimHyperXCloudII1718 : public SimHyperXDevice {
 public:
     explicit SimHyperXCloudII1718(SimBus& bus, int instance = 0);
+
 private:
     std::optional<Bytes> answer(const Bytes& request) override;
 };
@@ -85,6 +89,7 @@ private:
 class SimHyperXAlpha : public SimHyperXDevice {
 public:
     SimHyperXAlpha(SimBus& bus, uint16_t pid, int instance = 0);
+
 private:
     std::optional<Bytes> answer(const Bytes& request) override;
 };
@@ -95,6 +100,7 @@ class SimHyperXShort : public SimHyperXDevice {
 public:
     enum class Model { CloudAlpha2, Haste2 };
     SimHyperXShort(SimBus& bus, uint16_t pid, Model model, int instance = 0);
+
 private:
     std::optional<Bytes> answer(const Bytes& request) override;
 };
@@ -102,6 +108,7 @@ private:
 class SimHyperXCloudFlight : public SimHyperXDevice {
 public:
     SimHyperXCloudFlight(SimBus& bus, uint16_t vid, uint16_t pid, int instance = 0);
+
 private:
     std::optional<Bytes> answer(const Bytes& request) override;
 };
@@ -115,6 +122,7 @@ public:
     // The battery state byte: 3 on battery, 5 charging, 6 full, others carry
     // no level; -1 derives it from battery.charging.
     int state = -1;
+
 private:
     std::optional<Bytes> answer(const Bytes&) override { return std::nullopt; }
     enum class Pending { None, Status, Battery } pending_ = Pending::None;

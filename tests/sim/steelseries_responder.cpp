@@ -4,7 +4,9 @@ namespace {
 
 constexpr uint16_t kSteelSeries = 0x1038;
 
-uint8_t byteOf(int value) { return static_cast<uint8_t>(value & 0xFF); }
+uint8_t byteOf(int value) {
+    return static_cast<uint8_t>(value & 0xFF);
+}
 
 struct VendorPlace {
     int interfaceNumber;
@@ -16,34 +18,44 @@ VendorPlace placeOf(SimSteelSeriesDevice::Model model, uint16_t pid) {
     using M = SimSteelSeriesDevice::Model;
     switch (model) {
         case M::Arctis1:
-        case M::ArctisPro7: return {5, 0xFF43, 0x0202, false};
+        case M::ArctisPro7:
+            return {5, 0xFF43, 0x0202, false};
         case M::Arctis9:
-        case M::ArctisProWireless: return {0, 0xFFC0, 0x0001, false};
-        case M::NovaPro: return {4, 0xFFC0, 0x0001, false};
+        case M::ArctisProWireless:
+            return {0, 0xFFC0, 0x0001, false};
+        case M::NovaPro:
+            return {4, 0xFFC0, 0x0001, false};
         case M::Arctis7Plus:
         case M::Nova5:
         case M::GameBuds:
-        case M::Nova7: return {3, 0xFFC0, 0x0001, false};
-        case M::Aerox: return {3, 0xFFC0, 0x0001, true};
+        case M::Nova7:
+            return {3, 0xFFC0, 0x0001, false};
+        case M::Aerox:
+            return {3, 0xFFC0, 0x0001, true};
         case M::Rival:
             // The Rival 650 talks on interface 0, its mouse on interface 1.
             if (pid == 0x172B || pid == 0x1726) return {0, 0xFFC0, 0x0001, false};
             return {3, 0xFFC0, 0x0001, true};
-        case M::RivalPro: return {2, 0xFFC0, 0x0001, true};
+        case M::RivalPro:
+            return {2, 0xFFC0, 0x0001, true};
     }
     return {3, 0xFFC0, 0x0001, false};
 }
 
 // 0..100 in steps of 25 as 0..4; 0..100 as 0..8.
-int toSteps(int level, int steps) { return level * steps / 100; }
+int toSteps(int level, int steps) {
+    return level * steps / 100;
+}
 
 }  // namespace
 
 SimSteelSeriesDevice::SimSteelSeriesDevice(SimBus& bus, uint16_t pid, Model model, int instance) : model_(model) {
     const VendorPlace place = placeOf(model, pid);
-    if (place.mouse) bus.add(simHidPath(kSteelSeries, pid, 0, 0, instance), kSteelSeries, pid, 0x01, 0x02, 8, 0, 0);
-    else bus.add(simHidPath(kSteelSeries, pid, place.interfaceNumber == 0 ? 1 : 0, 0, instance), kSteelSeries, pid,
-                 0x0C, 0x01, 3, 0, 0);
+    if (place.mouse)
+        bus.add(simHidPath(kSteelSeries, pid, 0, 0, instance), kSteelSeries, pid, 0x01, 0x02, 8, 0, 0);
+    else
+        bus.add(simHidPath(kSteelSeries, pid, place.interfaceNumber == 0 ? 1 : 0, 0, instance), kSteelSeries, pid, 0x0C,
+                0x01, 3, 0, 0);
     vendor = &bus.add(simHidPath(kSteelSeries, pid, place.interfaceNumber, 0, instance), kSteelSeries, pid,
                       place.usagePage, place.usage, 65, 65, 0);
     vendor->product = L"SteelSeries";
@@ -61,25 +73,49 @@ std::optional<Bytes> SimSteelSeriesDevice::answer(const Bytes& w) {
     };
     uint8_t command = 0;
     switch (model_) {
-        case M::Arctis1: if (!is({0x06, 0x12})) return std::nullopt; command = 0x12; break;
-        case M::ArctisPro7: if (!is({0x06, 0x18})) return std::nullopt; command = 0x18; break;
-        case M::Arctis9: if (!is({0x00, 0x20})) return std::nullopt; command = 0x20; break;
-        case M::NovaPro: if (!is({0x06, 0xB0})) return std::nullopt; command = 0xB0; break;
+        case M::Arctis1:
+            if (!is({0x06, 0x12})) return std::nullopt;
+            command = 0x12;
+            break;
+        case M::ArctisPro7:
+            if (!is({0x06, 0x18})) return std::nullopt;
+            command = 0x18;
+            break;
+        case M::Arctis9:
+            if (!is({0x00, 0x20})) return std::nullopt;
+            command = 0x20;
+            break;
+        case M::NovaPro:
+            if (!is({0x06, 0xB0})) return std::nullopt;
+            command = 0xB0;
+            break;
         case M::Arctis7Plus:
         case M::Nova5:
         case M::GameBuds:
-        case M::Nova7: if (!is({0x00, 0xB0})) return std::nullopt; command = 0xB0; break;
+        case M::Nova7:
+            if (!is({0x00, 0xB0})) return std::nullopt;
+            command = 0xB0;
+            break;
         case M::ArctisProWireless:
-            if (takesLeadingZero && (is({0x00, 0x41, 0xAA}) || is({0x00, 0x40, 0xAA}))) command = w[1];
-            else if (!takesLeadingZero && (is({0x41, 0xAA}) || is({0x40, 0xAA}))) command = w[0];
-            else return std::nullopt;
+            if (takesLeadingZero && (is({0x00, 0x41, 0xAA}) || is({0x00, 0x40, 0xAA})))
+                command = w[1];
+            else if (!takesLeadingZero && (is({0x41, 0xAA}) || is({0x40, 0xAA})))
+                command = w[0];
+            else
+                return std::nullopt;
             break;
         case M::Aerox:
             if (!is({0x00, 0x92}) && !is({0x00, 0xD2})) return std::nullopt;
             command = w[1];
             break;
-        case M::Rival: if (!is({0x00, 0xAA, 0x01})) return std::nullopt; command = 0xAA; break;
-        case M::RivalPro: if (!is({0x00, 0x92})) return std::nullopt; command = 0x92; break;
+        case M::Rival:
+            if (!is({0x00, 0xAA, 0x01})) return std::nullopt;
+            command = 0xAA;
+            break;
+        case M::RivalPro:
+            if (!is({0x00, 0x92})) return std::nullopt;
+            command = 0x92;
+            break;
     }
     Bytes data = status ? *status : statusBytes(command);
     // Reports with an id of their own (06) carry it in place of the 0 byte.
@@ -146,8 +182,10 @@ SimNovaEliteBase::SimNovaEliteBase(SimBus& bus, int instance) {
     vendorFFC0 = &bus.add(simHidPath(kSteelSeries, pid, 3, 3, instance), kSteelSeries, pid, 0xFFC0, 0x0001, 64, 64, 0);
     // The headset's own volume collection on interface 5 is no part of the station's status.
     bus.add(simHidPath(kSteelSeries, pid, 5, 0, instance), kSteelSeries, pid, 0x000C, 0x0001, 3, 0, 0);
-    for (SimCollection* c : {consumer, vendorFF00, vendorFFC0}) c->product = L"Arctis Nova Elite";
-    for (SimCollection* c : {vendorFF00, vendorFFC0}) c->onWrite = [this](const Bytes& request) { answer(request); };
+    for (SimCollection* c : {consumer, vendorFF00, vendorFFC0})
+        c->product = L"Arctis Nova Elite";
+    for (SimCollection* c : {vendorFF00, vendorFFC0})
+        c->onWrite = [this](const Bytes& request) { answer(request); };
 }
 
 void SimNovaEliteBase::answer(const Bytes& w) {

@@ -44,9 +44,9 @@ public:
     SimSteelSeriesDevice& operator=(const SimSteelSeriesDevice&) = delete;
 
     SimSteelSeriesBattery battery;
-    bool fourSteps = false;      // Nova 7 models that count their level 0..4
+    bool fourSteps = false;  // Nova 7 models that count their level 0..4
     bool leftBud = true, rightBud = true;
-    int rightLevel = -1;         // GameBuds: -1 the same as battery.level
+    int rightLevel = -1;           // GameBuds: -1 the same as battery.level
     bool takesLeadingZero = true;  // Arctis Pro Wireless: accepts "00 cmd AA"
     bool silent = false;
     // The status bytes to send instead of the model's own (after the 0 byte).
