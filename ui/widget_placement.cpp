@@ -10,3 +10,7 @@ void WidgetWindow::destroy() {}
 void placeMainWidget() {}
 void syncSecondaryWidgets() {}
 void applyWidgetMonitor(const std::wstring&) {}
+
+std::vector<MonitorMenuEntry> listWidgetMonitors() { return {}; }
+
+void saveWidgetMonitor(const std::wstring& choice) { applyWidgetMonitor(choice); }
