@@ -7,6 +7,7 @@
 #include "app/poll_results.h"
 #include "app/poll_thread.h"
 #include "app/settings.h"
+#include "app/update_wiring.h"
 #include "devices/win32_api.h"
 #include "i18n/languages.h"
 #include "ui/theme.h"
@@ -71,6 +72,7 @@ int runTrayProgram(HINSTANCE instance, bool demo) {
 
     win32().SetTimer(mainWindow, TIMER_DISPLAY_MODE, kDisplayModePeriodMs, nullptr);
     pollThread = CreateThread(nullptr, 0, runPollThread, nullptr, 0, nullptr);
+    startUpdateThread(updateSettingsFromStore());
     runMessageLoop();
 
     drainPollResults();

@@ -57,6 +57,7 @@ ZV_FORWARD(Shell_NotifyIconW)
 // HeadsetControl bridge: looking for the program.
 ZV_FORWARD(GetFileAttributesW)
 ZV_FORWARD(SearchPathW)
+ZV_FORWARD(SHQueryUserNotificationState)
 #undef ZV_FORWARD
 
 #define ZV_REAL(name) forward_##name(&::name)
@@ -108,6 +109,8 @@ constinit const Win32Api realApi = {
     // HeadsetControl bridge: looking for the program.
     ZV_REAL(GetFileAttributesW),
     ZV_REAL(SearchPathW),
+    // Update check: the user's notification state.
+    ZV_REAL(SHQueryUserNotificationState),
 };
 #undef ZV_REAL
 

@@ -63,6 +63,10 @@ struct Win32Api {
     // HeadsetControl bridge: looking for the program beside ours and on the search path.
     decltype(&::GetFileAttributesW) GetFileAttributesW;
     decltype(&::SearchPathW) SearchPathW;
+
+    // Update check: whether the user is busy (full screen, presentation), which
+    // Wine always answers with "accepts notifications".
+    decltype(&::SHQueryUserNotificationState) SHQueryUserNotificationState;
 };
 
 // The table of the real platform functions.

@@ -1,5 +1,6 @@
 #include "tests/sim/sim_bus.h"
 #include "tests/sim/sim_internal.h"
+#include "tests/sim/sim_notification.h"
 #include "tests/sim/sim_shell.h"
 
 #include <gtest/gtest.h>
@@ -569,6 +570,8 @@ SimBus::SimBus() {
         SetLastError(ERROR_FILE_NOT_FOUND);
         return 0;
     };
+    // Update check: a user who accepts notifications, or the test's SimNotificationState.
+    api_.SHQueryUserNotificationState = simQueryUserNotificationState;
     installed = this;
     installWin32Api(&api_);
 }
