@@ -46,21 +46,20 @@ bool httpsGet(const HttpsEndpoint& endpoint, const std::wstring& userAgent, cons
         status != 200)
         return false;
 
+    // A body that fails part way, or grows past the cap, is dropped.
+    const auto drop = [&out] {
+        out.clear();
+        return false;
+    };
     for (;;) {
         DWORD available = 0;
-        if (!WinHttpQueryDataAvailable(request.get(), &available)) return false;
+        if (!WinHttpQueryDataAvailable(request.get(), &available)) return drop();
         if (available == 0) return true;
-        if (!fitsCap(out.size(), available, cap)) {
-            out.clear();
-            return false;
-        }
+        if (!fitsCap(out.size(), available, cap)) return drop();
         const size_t held = out.size();
         out.resize(held + available);
         DWORD read = 0;
-        if (!WinHttpReadData(request.get(), out.data() + held, available, &read)) {
-            out.clear();
-            return false;
-        }
+        if (!WinHttpReadData(request.get(), out.data() + held, available, &read)) return drop();
         out.resize(held + read);
     }
 }

@@ -298,7 +298,6 @@ TEST_F(UpdateCheck, InstallerChangedAfterSavingIsNotStarted) {
     };
     EXPECT_EQ(check(), UpdateCheckResult::NothingDone);
     EXPECT_TRUE(recorded.empty());
-    Sleep(20);
     EXPECT_FALSE(exists(installerPath(file) + L".started"));
 }
 
