@@ -19,7 +19,7 @@ std::atomic<bool> updateThreadStarted{false};
 // Written once, before the thread starts, and read only by it.
 UpdateSettings threadSettings;
 
-bool isFolderNotReparsePoint(const std::wstring& folder) {
+bool isPlainFolder(const std::wstring& folder) {
     // Not the seam's GetFileAttributesW: this is an ordinary folder.
     const DWORD attributes = ::GetFileAttributesW(folder.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
@@ -173,7 +173,7 @@ UpdateCheckResult checkAndInstallUpdate(const UpdateEnvironment& env) {
     const std::wstring folder = temp + kUpdateFolderName;
     CreateDirectoryW(folder.c_str(), nullptr);
     // A folder someone made in advance as a link could lead the file elsewhere.
-    if (!isFolderNotReparsePoint(folder)) return nothing;
+    if (!isPlainFolder(folder)) return nothing;
     const std::wstring path = folder + L"\\" + file;
     if (!saveInstaller(path, installer)) return nothing;
     if (env.atStage) env.atStage(UpdateStage::InstallerSaved, path);
