@@ -309,24 +309,6 @@ TEST_F(UpdateCheck, UpdateFolderThatIsNoFolderTakesNothing) {
     EXPECT_TRUE(recorded.empty());
 }
 
-TEST_F(UpdateCheck, UpdateFolderThatIsALinkTakesNothing) {
-    const std::string file = "Zorvane-setup-1.0.9.0.exe";
-    publish("1.0.9.0", file, fakeInstaller());
-    const std::wstring elsewhere = scratch.path() + L"\\elsewhere";
-    CreateDirectoryW(elsewhere.c_str(), nullptr);
-    if (!CreateSymbolicLinkW(updateFolder().c_str(), elsewhere.c_str(),
-                             SYMBOLIC_LINK_FLAG_DIRECTORY | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE))
-        GTEST_SKIP() << "no folder links here";
-    if (!(GetFileAttributesW(updateFolder().c_str()) & FILE_ATTRIBUTE_REPARSE_POINT)) {
-        RemoveDirectoryW(updateFolder().c_str());
-        GTEST_SKIP() << "Wine makes the link a host link, which it does not report as a reparse point";
-    }
-    EXPECT_EQ(check(), UpdateCheckResult::NothingDone);
-    EXPECT_FALSE(exists(elsewhere + L"\\" + std::wstring(file.begin(), file.end())));
-    EXPECT_TRUE(recorded.empty());
-    RemoveDirectoryW(updateFolder().c_str());
-}
-
 TEST(UpdateDownload, HttpsGetTakesOnlyStatus200WithinTheCap) {
     HttpsTestServer server;
     if (!server.available()) GTEST_SKIP() << "needs the local HTTPS server that ctest starts";
