@@ -5,6 +5,7 @@
 #include "support/temp_path.h"
 
 #include <atomic>
+#include <memory>
 #include <vector>
 
 #ifndef ZV_UPDATE_HOST
@@ -16,8 +17,6 @@ namespace {
 constexpr DWORD kFirstPathBuffer = MAX_PATH;
 
 std::atomic<bool> updateThreadStarted{false};
-// Written once, before the thread starts, and read only by it.
-UpdateSettings threadSettings;
 
 bool isPlainFolder(const std::wstring& folder) {
     // Not the seam's GetFileAttributesW: this is an ordinary folder.
@@ -205,8 +204,11 @@ void runUpdateSchedule(const std::function<bool()>& autoUpdateEnabled, const std
     }
 }
 
-DWORD WINAPI runUpdateThread(LPVOID) {
-    const UpdateEnvironment environment = productUpdateEnvironment(threadSettings);
+DWORD WINAPI runUpdateThread(LPVOID parameter) {
+    // Everything the thread uses lives on its own stack, not in static
+    // objects: it may still run while the process ends and they are destroyed.
+    const std::unique_ptr<UpdateSettings> settings(static_cast<UpdateSettings*>(parameter));
+    const UpdateEnvironment environment = productUpdateEnvironment(std::move(*settings));
     runUpdateSchedule(environment.settings.autoUpdateEnabled, isInstalledCopy,
                       [&] { return checkAndInstallUpdate(environment); });
     return 0;
@@ -214,7 +216,10 @@ DWORD WINAPI runUpdateThread(LPVOID) {
 
 void startUpdateThread(UpdateSettings settings) {
     if (updateThreadStarted.exchange(true)) return;
-    threadSettings = std::move(settings);
-    HANDLE thread = CreateThread(nullptr, 0, runUpdateThread, nullptr, 0, nullptr);
-    if (thread) CloseHandle(thread);
+    auto* owned = new UpdateSettings(std::move(settings));
+    HANDLE thread = CreateThread(nullptr, 0, runUpdateThread, owned, 0, nullptr);
+    if (thread)
+        CloseHandle(thread);
+    else
+        delete owned;
 }

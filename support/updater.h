@@ -72,7 +72,8 @@ UpdateCheckResult checkAndInstallUpdate(const UpdateEnvironment& environment);
 
 // Starts the update thread once per process; later calls do nothing.
 void startUpdateThread(UpdateSettings settings);
-DWORD WINAPI runUpdateThread(LPVOID);
+// The thread procedure; its parameter is a heap UpdateSettings it keeps.
+DWORD WINAPI runUpdateThread(LPVOID settings);
 
 // The thread's cadence: the first wait, then at every wake a check while both
 // gates hold (read anew each time) and the wait its result asks for. Waits go
