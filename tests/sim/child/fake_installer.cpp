@@ -12,11 +12,13 @@ int wmain() {
     wchar_t folder[MAX_PATH * 4] = {};
     GetCurrentDirectoryW(MAX_PATH * 4, folder);
     const std::wstring record = std::wstring(GetCommandLineW()) + L"\n" + folder + L"\n";
+    // Written under another name first, so the record appears whole.
     const std::wstring path = std::wstring(self) + L".started";
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const std::wstring partial = path + L".part";
+    HANDLE file = CreateFileW(partial.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return 3;
     DWORD written = 0;
     WriteFile(file, record.data(), static_cast<DWORD>(record.size() * sizeof(wchar_t)), &written, nullptr);
     CloseHandle(file);
-    return 0;
+    return MoveFileExW(partial.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING) ? 0 : 4;
 }
