@@ -16,10 +16,12 @@ constexpr int kReceiveTimeoutMs = 60000;
 
 }  // namespace
 
-bool fitsCap(size_t held, size_t available, size_t cap) { return held <= cap && available <= cap - held; }
+bool fitsCap(size_t held, size_t available, size_t cap) {
+    return held <= cap && available <= cap - held;
+}
 
-bool httpsGet(const HttpsEndpoint& endpoint, const std::wstring& userAgent, const std::wstring& path,
-              std::string& out, size_t cap) {
+bool httpsGet(const HttpsEndpoint& endpoint, const std::wstring& userAgent, const std::wstring& path, std::string& out,
+              size_t cap) {
     out.clear();
     InternetHandle session(WinHttpOpen(userAgent.c_str(), WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY, WINHTTP_NO_PROXY_NAME,
                                        WINHTTP_NO_PROXY_BYPASS, 0));

@@ -20,5 +20,5 @@ bool fitsCap(size_t held, size_t available, size_t cap);
 
 // GETs `path` with the given user agent; true only for status 200 with a body
 // of at most `cap` bytes, which is then in `out`. On failure `out` is empty.
-bool httpsGet(const HttpsEndpoint& endpoint, const std::wstring& userAgent, const std::wstring& path,
-              std::string& out, size_t cap);
+bool httpsGet(const HttpsEndpoint& endpoint, const std::wstring& userAgent, const std::wstring& path, std::string& out,
+              size_t cap);

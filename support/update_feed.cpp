@@ -1,8 +1,11 @@
 #include "support/update_feed.h"
 
 #include <windows.h>
+// After windows.h, which it needs.
 #include <bcrypt.h>
 
+#include <algorithm>
+#include <climits>
 #include <memory>
 #include <type_traits>
 
@@ -38,7 +41,9 @@ Provider openProvider(const wchar_t* algorithm) {
     return Provider(h);
 }
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 int hexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -51,7 +56,8 @@ int hexValue(char c) {
 // whatever follows ignored; false when no digit follows. A minus negates.
 bool readUnsignedDecimal(const std::string& text, uint64_t& value) {
     size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
+    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r')))
+        ++i;
     bool negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
     if (i >= text.size() || !isDigit(text[i])) return false;
@@ -97,7 +103,8 @@ std::string findJsonValueText(const std::string& body, const std::string& key) {
     size_t at = body.find(':', name + key.size() + 2);
     if (at == std::string::npos) return "";
     ++at;
-    while (at < body.size() && (body[at] == '\t' || body[at] == '\n' || body[at] == '\r' || body[at] == ' ')) ++at;
+    while (at < body.size() && (body[at] == '\t' || body[at] == '\n' || body[at] == '\r' || body[at] == ' '))
+        ++at;
     if (at >= body.size()) return "";
     if (body[at] == '"') {
         const size_t close = body.find('"', at + 1);
@@ -105,7 +112,8 @@ std::string findJsonValueText(const std::string& body, const std::string& key) {
         return body.substr(at + 1, close - at - 1);
     }
     size_t end = at;
-    while (end < body.size() && isDigit(body[end])) ++end;
+    while (end < body.size() && isDigit(body[end]))
+        ++end;
     return body.substr(at, end - at);
 }
 

@@ -52,8 +52,7 @@ UniqueHandle holdCheckedInstaller(const std::wstring& path, const UpdateFeed& fe
     if (size != feed.size) return {};
     std::string bytes(static_cast<size_t>(size), '\0');
     DWORD read = 0;
-    if (!::ReadFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr) ||
-        read != bytes.size())
+    if (!::ReadFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr) || read != bytes.size())
         return {};
     if (!checkInstallerBody(bytes, feed)) return {};
     return file;
@@ -66,7 +65,8 @@ DWORD nextDelayMs(UpdateCheckResult result) {
 }
 
 std::wstring trimTrailingSlashes(std::wstring path) {
-    while (!path.empty() && (path.back() == L'\\' || path.back() == L'/')) path.pop_back();
+    while (!path.empty() && (path.back() == L'\\' || path.back() == L'/'))
+        path.pop_back();
     return path;
 }
 
@@ -79,7 +79,8 @@ bool sameFolder(const std::wstring& exePath, const std::wstring& installLocation
 std::wstring widenAscii(const std::string& text) {
     std::wstring wide;
     wide.reserve(text.size());
-    for (char c : text) wide.push_back(static_cast<wchar_t>(static_cast<unsigned char>(c)));
+    for (char c : text)
+        wide.push_back(static_cast<wchar_t>(static_cast<unsigned char>(c)));
     return wide;
 }
 
@@ -89,7 +90,9 @@ DWORD attemptCount(const std::optional<std::wstring>& tried, const std::optional
     return tries.value_or(0);
 }
 
-bool mayStartAgain(DWORD count) { return count < kMaxInstallerStarts; }
+bool mayStartAgain(DWORD count) {
+    return count < kMaxInstallerStarts;
+}
 
 bool shouldPostpone(HRESULT queried, QUERY_USER_NOTIFICATION_STATE state) {
     return SUCCEEDED(queried) &&
@@ -103,7 +106,9 @@ bool checkInstallerBody(const std::string& body, const UpdateFeed& feed) {
     return body.size() >= 2 && body[0] == 'M' && body[1] == 'Z';
 }
 
-std::wstring autostartTaskText(bool autostartEnabled) { return autostartEnabled ? L"autostart" : L"!autostart"; }
+std::wstring autostartTaskText(bool autostartEnabled) {
+    return autostartEnabled ? L"autostart" : L"!autostart";
+}
 
 std::wstring buildInstallerCommandLine(const std::wstring& installerPath, const std::wstring& task) {
     return L"\"" + installerPath + L"\"" + kInstallerSwitches + L"\"" + task + L"\"";
@@ -186,8 +191,8 @@ UpdateCheckResult checkAndInstallUpdate(const UpdateEnvironment& env) {
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION process{};
     if (env.atStage) env.atStage(UpdateStage::InstallerStarting, path);
-    if (!CreateProcessW(path.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(),
-                        &startup, &process))
+    if (!CreateProcessW(path.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &startup,
+                        &process))
         return nothing;
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);

@@ -9,6 +9,7 @@
 #include "support/update_feed.h"
 
 #include <windows.h>
+// After windows.h, which it needs.
 #include <shellapi.h>
 
 #include <cstdint>
@@ -34,9 +35,9 @@ inline constexpr wchar_t kInstallLocationValue[] = L"InstallLocation";
 // Each installer version gets at most this many starts.
 inline constexpr DWORD kMaxInstallerStarts = 2;
 
-inline constexpr DWORD kFirstCheckDelayMs = 120000;       // 2 minutes after start
-inline constexpr DWORD kCheckPeriodMs = 21600000;         // 6 hours
-inline constexpr DWORD kCheckAgainSoonMs = 1800000;       // 30 minutes
+inline constexpr DWORD kFirstCheckDelayMs = 120000;  // 2 minutes after start
+inline constexpr DWORD kCheckPeriodMs = 21600000;    // 6 hours
+inline constexpr DWORD kCheckAgainSoonMs = 1800000;  // 30 minutes
 
 enum class UpdateCheckResult { NothingDone = 0, Postponed = 1, InstallerStarted = 2 };
 
@@ -57,8 +58,8 @@ enum class UpdateStage {
 
 // Everything one check reaches beyond the platform.
 struct UpdateEnvironment {
-    HttpsEndpoint endpoint;                   // the update host
-    const UpdatePublicKey* key = nullptr;     // none: every feed is rejected
+    HttpsEndpoint endpoint;                // the update host
+    const UpdatePublicKey* key = nullptr;  // none: every feed is rejected
     UpdateSettings settings;
     std::function<void(UpdateStage, const std::wstring& installerPath)> atStage;  // tests only
 };

@@ -1,8 +1,8 @@
 // The updater's view of the settings store: the AutoUpdate flag the tray menu
 // flips, and the attempt record it keeps per installer version, checked
 // against the registry values by their own names.
-#include "app/settings.h"
 #include "app/update_wiring.h"
+#include "app/settings.h"
 #include "tests/sim/scratch.h"
 
 #include <gtest/gtest.h>

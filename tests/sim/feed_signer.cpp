@@ -1,13 +1,15 @@
 #include "tests/sim/feed_signer.h"
 
 #include <windows.h>
+// After windows.h, which it needs.
 #include <bcrypt.h>
 
 namespace {
 
 std::string fromHex(const char* hex) {
     std::string bytes;
-    for (const char* p = hex; p[0] && p[1]; p += 2) bytes.push_back(static_cast<char>(std::stoi(std::string(p, 2), nullptr, 16)));
+    for (const char* p = hex; p[0] && p[1]; p += 2)
+        bytes.push_back(static_cast<char>(std::stoi(std::string(p, 2), nullptr, 16)));
     return bytes;
 }
 

@@ -55,7 +55,8 @@ HttpsTestServer::HttpsTestServer() {
 
 std::wstring HttpsTestServer::local(const std::string& urlPath) const {
     std::wstring path = root_;
-    for (char c : urlPath) path.push_back(c == '/' ? L'\\' : static_cast<wchar_t>(static_cast<unsigned char>(c)));
+    for (char c : urlPath)
+        path.push_back(c == '/' ? L'\\' : static_cast<wchar_t>(static_cast<unsigned char>(c)));
     return path;
 }
 
@@ -63,7 +64,9 @@ void HttpsTestServer::serve(const std::string& urlPath, const std::string& bytes
     writeBytes(local(urlPath), bytes);
 }
 
-void HttpsTestServer::remove(const std::string& urlPath) const { DeleteFileW(local(urlPath).c_str()); }
+void HttpsTestServer::remove(const std::string& urlPath) const {
+    DeleteFileW(local(urlPath).c_str());
+}
 
 std::vector<HttpsTestServer::Request> HttpsTestServer::requests() const {
     std::vector<Request> out;
@@ -75,6 +78,7 @@ std::vector<HttpsTestServer::Request> HttpsTestServer::requests() const {
 
 int HttpsTestServer::count(const std::string& urlPath) const {
     int n = 0;
-    for (const auto& r : requests()) n += r.path == urlPath;
+    for (const auto& r : requests())
+        n += r.path == urlPath;
     return n;
 }

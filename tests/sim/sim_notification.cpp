@@ -17,7 +17,9 @@ HRESULT WINAPI simQueryUserNotificationState(QUERY_USER_NOTIFICATION_STATE* stat
     return installedState->result;
 }
 
-SimNotificationState* SimNotificationState::current() { return installedState; }
+SimNotificationState* SimNotificationState::current() {
+    return installedState;
+}
 
 SimNotificationState::SimNotificationState(QUERY_USER_NOTIFICATION_STATE s, HRESULT r)
     : state(s), result(r), previous_(&win32()) {

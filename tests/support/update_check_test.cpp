@@ -16,7 +16,9 @@ namespace {
 const std::string kFeedPath = "/files/programmy/zorvane/latest.json";
 const std::string kFilesPath = "/files/programmy/zorvane/";
 
-bool exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+bool exists(const std::wstring& path) {
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
 
 class UpdateCheck : public ::testing::Test {
 protected:
@@ -73,7 +75,8 @@ protected:
     // once it has ended; empty when it never ran.
     std::vector<std::wstring> startRecord(const std::wstring& installer) {
         const std::wstring record = installer + L".started";
-        for (int i = 0; i < 2000 && !exists(record); ++i) Sleep(10);
+        for (int i = 0; i < 2000 && !exists(record); ++i)
+            Sleep(10);
         // The stand-in is done once its file can be opened for deletion.
         for (int i = 0; i < 500; ++i) {
             HANDLE h = CreateFileW(installer.c_str(), DELETE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -234,7 +237,9 @@ TEST_F(UpdateCheck, FeedOfExactly8192BytesIsReadAndOneMoreIsNot) {
     const std::string installer = "MZ not really a program";
     const std::string file = "Zorvane-setup-1.0.9.0.exe";
     const std::string text = feedBody(signedFeedFor(signer, "1.0.9.0", file, installer));
-    const auto padded = [&](size_t size) { return text.substr(0, text.size() - 1) + std::string(size - text.size(), ' ') + "}"; };
+    const auto padded = [&](size_t size) {
+        return text.substr(0, text.size() - 1) + std::string(size - text.size(), ' ') + "}";
+    };
     publishText(padded(8192), file, installer);
     check();
     EXPECT_EQ(server.count(kFilesPath + file), 1);

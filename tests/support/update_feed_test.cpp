@@ -27,7 +27,8 @@ std::string body(std::map<std::string, std::string> changes = {}) {
         {"sha256", std::string("\"") + kOpensslSha + "\""},
         {"sig", std::string("\"") + kOpensslSig + "\""},
     };
-    for (auto& [k, v] : changes) members[k] = v;
+    for (auto& [k, v] : changes)
+        members[k] = v;
     std::string text = "{";
     for (auto& [k, v] : members)
         if (v != "-") text += (text.size() > 1 ? ", " : "") + ("\"" + k + "\": " + v);
@@ -40,8 +41,8 @@ TEST(UpdateVersion, FourPartsOfOneToSixDigits) {
     EXPECT_EQ((std::vector<int>{a, b, c, d}), (std::vector<int>{1, 0, 8, 1}));
     EXPECT_TRUE(parseVersion("999999.0.0.0", a, b, c, d));
     EXPECT_EQ(a, 999999);
-    for (const char* bad : {"1.0.8", "1.0.8.1234567", "1..8.1", "1.0.8.1.", " 1.0.8.1", "+1.0.8.1", "1.0.8.1 ",
-                            "", "1.0.8.-1", "1.0.8.a", "1,0,8,1"})
+    for (const char* bad : {"1.0.8", "1.0.8.1234567", "1..8.1", "1.0.8.1.", " 1.0.8.1", "+1.0.8.1", "1.0.8.1 ", "",
+                            "1.0.8.-1", "1.0.8.a", "1,0,8,1"})
         EXPECT_FALSE(parseVersion(bad, a, b, c, d)) << bad;
 }
 
@@ -50,11 +51,17 @@ TEST(UpdateVersion, ComparesPartsAsNumbersAndInvalidAsOldest) {
         const char *a, *b;
         int result;
     } cases[] = {
-        {"1.0.10.0", "1.0.9.9", 1}, {"1.0.8.1", "1.0.8.1", 0}, {"000001.0.0.0", "1.0.0.0", 0},
-        {"x", "1.0.8.1", -1},       {"1.0.8.1", "x", 1},       {"x", "y", 0},
-        {"1.0.8.0", "1.0.8.1", -1}, {"2.0.0.0", "1.999999.999999.999999", 1},
+        {"1.0.10.0", "1.0.9.9", 1},
+        {"1.0.8.1", "1.0.8.1", 0},
+        {"000001.0.0.0", "1.0.0.0", 0},
+        {"x", "1.0.8.1", -1},
+        {"1.0.8.1", "x", 1},
+        {"x", "y", 0},
+        {"1.0.8.0", "1.0.8.1", -1},
+        {"2.0.0.0", "1.999999.999999.999999", 1},
     };
-    for (const auto& c : cases) EXPECT_EQ(compareVersions(c.a, c.b), c.result) << c.a << " vs " << c.b;
+    for (const auto& c : cases)
+        EXPECT_EQ(compareVersions(c.a, c.b), c.result) << c.a << " vs " << c.b;
 }
 
 TEST(UpdateFeedText, ValueIsTheFirstOccurrenceQuotedOrDigits) {

@@ -24,7 +24,8 @@ TEST(UpdateGate, InstalledCopyComparesFoldersIgnoringCaseAndTrailingSlashes) {
         {L"C:\\Program Files\\Zorvane\\Zorvane.exe", false},
         {L"", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(sameFolder(exe, c.location), c.installed) << c.location;
+    for (const auto& c : cases)
+        EXPECT_EQ(sameFolder(exe, c.location), c.installed) << c.location;
     EXPECT_TRUE(sameFolder(L"Zorvane.exe", L""));  // no backslash: an empty folder
     EXPECT_EQ(trimTrailingSlashes(L"C:\\a\\/\\"), L"C:\\a");
     EXPECT_EQ(trimTrailingSlashes(L"\\\\"), L"");
@@ -40,7 +41,8 @@ TEST(UpdateGate, InstalledCopyReadsTheInstallersUninstallEntry) {
     };
     std::wstring folder = testExecutableFolder();
     ASSERT_EQ(getModuleFilePath().substr(0, folder.size()), folder);
-    for (auto& c : folder) c = static_cast<wchar_t>(std::towupper(c));
+    for (auto& c : folder)
+        c = static_cast<wchar_t>(std::towupper(c));
     setLocation(folder + L"\\");
     EXPECT_TRUE(isInstalledCopy());
     setLocation(folder.substr(0, folder.rfind(L'\\')));
@@ -111,7 +113,8 @@ TEST(UpdateInstaller, BodyMustMatchTheFeedExactly) {
     ASSERT_TRUE(sha256Hex(zm, zmFeed.sha256));
     EXPECT_FALSE(checkInstallerBody(zm, zmFeed));
     UpdateFeed upper = feed;
-    for (auto& c : upper.sha256) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (auto& c : upper.sha256)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     EXPECT_FALSE(checkInstallerBody(body, upper));
 }
 
@@ -141,12 +144,12 @@ TEST(UpdateSchedule, WaitsTwoMinutesThenSixHoursOrHalfAnHourAfterAPostponementOr
     };
     constexpr auto nothing = UpdateCheckResult::NothingDone;
     const std::vector<Wake> script = {
-        {false, true, nothing},                            // setting off
-        {true, false, nothing},                            // not installed
-        {true, true, UpdateCheckResult::Postponed},        // busy: 30 minutes
-        {true, true, UpdateCheckResult::InstallerStarted}, // started: 30 minutes
-        {true, true, nothing},                             // 6 hours
-        {false, true, nothing},                            // switched off again
+        {false, true, nothing},                             // setting off
+        {true, false, nothing},                             // not installed
+        {true, true, UpdateCheckResult::Postponed},         // busy: 30 minutes
+        {true, true, UpdateCheckResult::InstallerStarted},  // started: 30 minutes
+        {true, true, nothing},                              // 6 hours
+        {false, true, nothing},                             // switched off again
     };
     size_t wake = 0;
     std::vector<uint64_t> enabledReads, installedReads, checks;
@@ -168,7 +171,7 @@ TEST(UpdateSchedule, WaitsTwoMinutesThenSixHoursOrHalfAnHourAfterAPostponementOr
 
     constexpr uint64_t m = 60000, h = 60 * m;
     // Each wake reads the setting; only when it is on, the installed-copy gate.
-    const std::vector<uint64_t> wakes = {2 * m, 2 * m + 6 * h, 2 * m + 12 * h, 2 * m + 12 * h + 30 * m,
+    const std::vector<uint64_t> wakes = {2 * m,          2 * m + 6 * h, 2 * m + 12 * h, 2 * m + 12 * h + 30 * m,
                                          2 * m + 13 * h, 2 * m + 19 * h};
     EXPECT_EQ(enabledReads, wakes);
     EXPECT_EQ(installedReads, (std::vector<uint64_t>{wakes[1], wakes[2], wakes[3], wakes[4]}));

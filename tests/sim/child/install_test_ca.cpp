@@ -3,6 +3,7 @@
 // a process reads the root store once, and tests redirect HKEY_CURRENT_USER,
 // where the user's own root store lives. Test set-up only.
 #include <windows.h>
+// After windows.h, which it needs.
 #include <wincrypt.h>
 
 #include <vector>
@@ -19,7 +20,7 @@ int wmain(int argc, wchar_t** argv) {
     HCERTSTORE store = CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0, CERT_SYSTEM_STORE_LOCAL_MACHINE, L"Root");
     if (!store) return 5;
     const BOOL added = CertAddEncodedCertificateToStore(store, X509_ASN_ENCODING, der.data(), read,
-                                                         CERT_STORE_ADD_REPLACE_EXISTING, nullptr);
+                                                        CERT_STORE_ADD_REPLACE_EXISTING, nullptr);
     CertCloseStore(store, 0);
     return added ? 0 : 6;
 }
