@@ -1,6 +1,6 @@
 #include "app/update_wiring.h"
 
-#include "app/settings.h"
+#include "state/settings.h"
 
 namespace {
 

@@ -14,6 +14,18 @@ constexpr size_t kOutputCap = 1048576;
 constexpr ULONGLONG kDeadlineMs = 30000;
 constexpr DWORD kPollMs = 20;
 
+// A job whose processes end when its last handle closes; invalid when the
+// system refuses one.
+UniqueHandle makeKillOnCloseJob() {
+    UniqueHandle job(CreateJobObjectW(nullptr, nullptr));
+    if (!job.valid()) return UniqueHandle();
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (!SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits, sizeof(limits)))
+        return UniqueHandle();
+    return job;
+}
+
 }  // namespace
 
 std::string runProcessCapture(const std::wstring& commandLine) {
@@ -53,19 +65,29 @@ std::string runProcessCapture(const std::wstring& commandLine) {
     extended.StartupInfo = startup;
     extended.StartupInfo.cb = sizeof(extended);
     extended.lpAttributeList = list;
+    // The child starts suspended and joins a job that ends it when the job's
+    // handle closes: when this function returns, and at the latest when our
+    // process ends, so a child still running at exit cannot outlive us.
+    UniqueHandle job = makeKillOnCloseJob();
+    const DWORD flags = CREATE_NO_WINDOW | (job.valid() ? CREATE_SUSPENDED : 0);
     bool started = haveList && CreateProcessW(nullptr, mutableLine.data(), nullptr, nullptr, TRUE,
-                                              CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT, nullptr, nullptr,
+                                              flags | EXTENDED_STARTUPINFO_PRESENT, nullptr, nullptr,
                                               &extended.StartupInfo, &process) != FALSE;
     if (haveList) DeleteProcThreadAttributeList(list);
     // Where the list is refused, start the child the plain way.
     if (!started)
-        started = CreateProcessW(nullptr, mutableLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
-                                 nullptr, &startup, &process) != FALSE;
+        started = CreateProcessW(nullptr, mutableLine.data(), nullptr, nullptr, TRUE, flags, nullptr, nullptr,
+                                 &startup, &process) != FALSE;
     // Our copy of the write end would keep the pipe open after the child ends.
     writer.reset();
     if (!started) return {};
     UniqueHandle processHandle(process.hProcess);
     UniqueHandle threadHandle(process.hThread);
+    // Where the job cannot take the child, it runs as it would without one.
+    if (job.valid()) {
+        AssignProcessToJobObject(job.get(), processHandle.get());
+        ResumeThread(threadHandle.get());
+    }
 
     std::string output;
     const ULONGLONG start = win32().GetTickCount64();

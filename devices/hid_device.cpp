@@ -1,5 +1,6 @@
 #include "devices/hid_device.h"
 
+#include "devices/display_name.h"
 #include "devices/handles.h"
 #include "devices/win32_api.h"
 
@@ -109,15 +110,19 @@ std::wstring readHidProductString(const HidInterfaceInfo& info) {
     // 254 of 256 bytes offered, so the text always ends in a NUL.
     wchar_t text[128] = {};
     if (!win32().HidD_GetProductString(device.get(), text, 254)) return {};
-    std::wstring product(text, wcsnlen(text, 127));
-    while (!product.empty() && iswspace(product.back())) product.pop_back();
-    return product;
+    // Some firmware pads its name with NULs in the middle ("Corsair\0\0\0 VOID
+    // Pro"): the text runs to the last character that is not NUL, and the
+    // cleaner drops the ones inside.
+    size_t length = 127;
+    while (length > 0 && text[length - 1] == 0) --length;
+    return cleanDisplayName(std::wstring_view(text, length));
 }
 
 HidDevice::HidDevice(HidDevice&& other) noexcept
     : handle(std::exchange(other.handle, INVALID_HANDLE_VALUE)),
       overlapped(std::exchange(other.overlapped, false)),
-      info(std::move(other.info)) {}
+      info(std::move(other.info)),
+      event_(std::move(other.event_)) {}
 
 HidDevice& HidDevice::operator=(HidDevice&& other) noexcept {
     if (this != &other) {
@@ -125,6 +130,7 @@ HidDevice& HidDevice::operator=(HidDevice&& other) noexcept {
         handle = std::exchange(other.handle, INVALID_HANDLE_VALUE);
         overlapped = std::exchange(other.overlapped, false);
         info = std::move(other.info);
+        event_ = std::move(other.event_);
     }
     return *this;
 }
@@ -151,6 +157,15 @@ bool HidDevice::openNoAccess(const HidInterfaceInfo& target) { return open(targe
 void HidDevice::close() {
     if (isOpen()) win32().CloseHandle(handle);
     handle = INVALID_HANDLE_VALUE;
+    event_.reset();
+}
+
+// ReadFile, WriteFile and DeviceIoControl reset the event when a transfer
+// starts, and every transfer here is finished (or cancelled and waited for)
+// before the next one begins, so one event serves them all.
+HANDLE HidDevice::transferEvent() {
+    if (!event_.valid()) event_ = makeTransferEvent();
+    return event_.valid() ? event_.get() : nullptr;
 }
 
 void HidDevice::flush() {
@@ -183,11 +198,10 @@ bool HidDevice::setFeature(const Bytes& bytes) {
 
 bool HidDevice::getFeatureByte(uint8_t reportId, uint8_t& value) {
     if (!isOpen() || !overlapped || reportId == 0 || info.caps.FeatureReportByteLength <= 1) return false;
-    UniqueHandle event = makeTransferEvent();
-    if (!event.valid()) return false;
     uint8_t buffer[2] = {reportId, 0xFF};
     OVERLAPPED ov{};
-    ov.hEvent = event.get();
+    ov.hEvent = transferEvent();
+    if (!ov.hEvent) return false;
     DWORD bytes = 0;
     BOOL ok = win32().DeviceIoControl(handle, IOCTL_HID_GET_FEATURE, buffer, sizeof(buffer), buffer,
                                       sizeof(buffer), &bytes, &ov);
@@ -206,9 +220,9 @@ bool HidDevice::writeOutput(const Bytes& bytes, int32_t timeoutMs) {
     if (!isOpen() || !overlapped || length == 0 || bytes.empty()) return false;
     // Windows takes output reports only at exactly the collection's length.
     Bytes buffer = fitToLength(bytes, length);
-    UniqueHandle event = makeTransferEvent();
     OVERLAPPED ov{};
-    ov.hEvent = event.get();
+    ov.hEvent = transferEvent();
+    if (!ov.hEvent) return false;
     if (!win32().WriteFile(handle, buffer.data(), static_cast<DWORD>(length), nullptr, &ov) &&
         GetLastError() != ERROR_IO_PENDING)
         return false;
@@ -224,9 +238,9 @@ int32_t HidDevice::readInput(Bytes& reply, int32_t timeoutMs) {
     const size_t length = info.caps.InputReportByteLength;
     if (!isOpen() || !overlapped || length == 0) return -1;
     Bytes buffer(length, 0);
-    UniqueHandle event = makeTransferEvent();
     OVERLAPPED ov{};
-    ov.hEvent = event.get();
+    ov.hEvent = transferEvent();
+    if (!ov.hEvent) return -1;
     if (!win32().ReadFile(handle, buffer.data(), static_cast<DWORD>(length), nullptr, &ov) &&
         GetLastError() != ERROR_IO_PENDING)
         return -1;
@@ -251,9 +265,9 @@ int32_t HidDevice::setOutputReportAndRead(const Bytes& request, Bytes& reply, in
     if (!isOpen() || !overlapped || inLength == 0 || outLength == 0 || request.empty()) return -1;
     Bytes out = fitToLength(request, outLength);
     Bytes buffer(inLength, 0);
-    UniqueHandle event = makeTransferEvent();
     OVERLAPPED ov{};
-    ov.hEvent = event.get();
+    ov.hEvent = transferEvent();
+    if (!ov.hEvent) return -1;
     // The read goes first, so a reply that comes at once is not missed.
     if (!win32().ReadFile(handle, buffer.data(), static_cast<DWORD>(inLength), nullptr, &ov) &&
         GetLastError() != ERROR_IO_PENDING)
@@ -264,4 +278,36 @@ int32_t HidDevice::setOutputReportAndRead(const Bytes& request, Bytes& reply, in
                                      timeoutMs <= 0 || !sent, bytesRead);
     if (!sent || !read || bytesRead == 0) return -1;
     return takeReadReply(buffer, bytesRead, reply);
+}
+
+bool listenForInput(std::span<HidDevice* const> devices, const Deadline& deadline,
+                    const std::function<bool(HidDevice& from, const Bytes& report)>& onReport, int32_t sliceMs) {
+    const int32_t slice = std::max(sliceMs, 1);
+    while (!deadline.passed()) {
+        const uint64_t roundStart = win32().GetTickCount64();
+        bool listened = false, readSomething = false;
+        for (HidDevice* device : devices) {
+            if (!device || !device->isOpen() || !device->overlapped) continue;
+            listened = true;
+            const int32_t wait = static_cast<int32_t>(std::min<uint32_t>(slice, deadline.remainingMs()));
+            Bytes report;
+            if (device->readInput(report, wait) < 0) continue;
+            readSomething = true;
+            if (onReport(*device, report)) return true;
+        }
+        if (!listened) return false;
+        if (readSomething) continue;
+        // Reads on an unplugged device fail at once instead of waiting out
+        // their slice; without this pause the loop would spin until the deadline.
+        const uint64_t spent = win32().GetTickCount64() - roundStart;
+        if (spent < static_cast<uint64_t>(slice) && !deadline.passed())
+            win32().Sleep(static_cast<DWORD>(std::min<uint64_t>(slice - spent, deadline.remainingMs())));
+    }
+    return false;
+}
+
+bool listenForInput(HidDevice& device, const Deadline& deadline, const std::function<bool(const Bytes& report)>& onReport,
+                    int32_t sliceMs) {
+    HidDevice* const one[] = {&device};
+    return listenForInput(one, deadline, [&](HidDevice&, const Bytes& report) { return onReport(report); }, sliceMs);
 }

@@ -2,10 +2,13 @@
 // HID top-level collections: enumeration, product strings, and the handle
 // through which every driver exchanges reports. Every failure is a return
 // value; nothing here logs or retries.
+#include "devices/deadline.h"
+#include "devices/handles.h"
 #include "devices/win32_headers.h"
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -28,7 +31,7 @@ void forEachHidInterfacePath(
 // Every present collection that opens without access rights, in SetupAPI order.
 std::vector<HidInterfaceInfo> enumerateHidInterfaces();
 
-// The collection's product string without trailing white space; "" on failure.
+// The collection's product string, cleaned for display; "" on failure.
 std::wstring readHidProductString(const HidInterfaceInfo& info);
 
 // The hexadecimal number after the first "&mi_" of the path (any case), -1
@@ -75,4 +78,23 @@ public:
 
 private:
     bool open(const HidInterfaceInfo& info, DWORD access, DWORD flags);
+    // The event every overlapped transfer of this handle waits on, made on
+    // first use: one per handle instead of one per transfer.
+    HANDLE transferEvent();
+    UniqueHandle event_;
 };
+
+// How long one read waits on one collection before the listener turns to the
+// next; a report on another collection is never waited for longer.
+inline constexpr int32_t kListenSliceMs = 15;
+
+// Reads input reports from the open, overlapped devices in turn, one slice at
+// a time, and hands each to onReport until it returns true (then true) or the
+// deadline passes (then false). A read that fails at once, as on a device that
+// went away, still costs its slice, so the loop never spins a core.
+bool listenForInput(std::span<HidDevice* const> devices, const Deadline& deadline,
+                    const std::function<bool(HidDevice& from, const Bytes& report)>& onReport,
+                    int32_t sliceMs = kListenSliceMs);
+// The same on one device.
+bool listenForInput(HidDevice& device, const Deadline& deadline, const std::function<bool(const Bytes& report)>& onReport,
+                    int32_t sliceMs = kListenSliceMs);

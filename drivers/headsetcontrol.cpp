@@ -1,6 +1,7 @@
 #include "drivers/headsetcontrol.h"
 
 #include "devices/child_process.h"
+#include "devices/display_name.h"
 #include "devices/json_reader.h"
 #include "devices/scan_context.h"
 #include "devices/win32_api.h"
@@ -61,8 +62,7 @@ DeviceReading readingOf(const JsonValue& element, const JsonValue& battery, uint
     DeviceReading reading;
     reading.key = L"hsc:" + formatHex4(vid) + L":" + formatHex4(pid);
     const JsonValue* device = element.find("device");
-    reading.name = device ? utf8ToWide(device->text) : L"";
-    if (reading.name.empty()) reading.name = L"Headset";
+    reading.name = cleanDisplayName(device ? utf8ToWide(device->text) : L"", L"Headset");
     reading.kind = DeviceKind::Headset;
     reading.connection = L"HeadsetControl";
 
@@ -124,13 +124,28 @@ std::wstring headsetControlCommandLine() {
     return commandLine;
 }
 
+namespace {
+
+// The program's JSON object: from the first "{", or, where that is no JSON
+// (a warning on stderr naming a device path "...{4d1e55b2-...}"), from the
+// next "{" that starts a line.
+bool parseOutputObject(const std::string& output, JsonValue& root) {
+    for (size_t start = output.find('{'); start != std::string::npos;) {
+        JsonReader reader{output.data() + start, output.data() + output.size()};
+        root = JsonValue{};
+        if (reader.parseValue(root, 0) && root.type == JsonType::Object) return true;
+        start = output.find("\n{", start);
+        if (start != std::string::npos) ++start;
+    }
+    return false;
+}
+
+}  // namespace
+
 std::vector<HeadsetControlEntry> parseHeadsetControlOutput(const std::string& output) {
     std::vector<HeadsetControlEntry> entries;
-    const size_t start = output.find('{');
-    if (start == std::string::npos) return entries;
-    JsonReader reader{output.data() + start, output.data() + output.size()};
     JsonValue root;
-    if (!reader.parseValue(root, 0) || root.type != JsonType::Object) return entries;
+    if (!parseOutputObject(output, root)) return entries;
     const JsonValue* devices = root.find("devices");
     if (!devices || devices->type != JsonType::Array) return entries;
 
@@ -175,15 +190,18 @@ void resetHeadsetControl() {
 
 void ScanContext::scanHeadsetControl() {
     if (headsetControlCommandLine().empty()) return;
-    const uint64_t now = win32().GetTickCount64();
     uint64_t lastRun;
     {
         SharedLock lock(headsetControlLock);
         lastRun = headsetControlLastRun;
     }
+    // The clock is read after the run time: a background run that ends in
+    // between then only makes lastRun look older, never later than now.
+    const uint64_t now = win32().GetTickCount64();
     if (lastRun == 0) {
         runHeadsetControl();
-    } else if (now - lastRun > kRefreshAfterMs && InterlockedCompareExchange(&headsetControlBusy, 1, 0) == 0) {
+    } else if (now >= lastRun && now - lastRun > kRefreshAfterMs &&
+               InterlockedCompareExchange(&headsetControlBusy, 1, 0) == 0) {
         // The scan goes on with the previous list; the thread is never waited for.
         HANDLE thread = CreateThread(nullptr, 0, headsetControlRefreshThread, nullptr, 0, nullptr);
         if (thread)

@@ -25,8 +25,9 @@ std::wstring findHeadsetControlExe();
 std::wstring headsetControlCommandLine();
 
 // The entries of the program's output, in its order: the JSON object from the
-// first "{" on; anything before it (warnings on stderr) is passed over. Empty
-// when there is no such object or it has no "devices" array.
+// first "{" on, or from the first later "{" that starts a line when that is no
+// JSON; anything before it (warnings on stderr) is passed over. Empty when
+// there is no such object or it has no "devices" array.
 std::vector<HeadsetControlEntry> parseHeadsetControlOutput(const std::string& output);
 
 // One complete run, replacing the shared result list and its run time.

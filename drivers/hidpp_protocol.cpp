@@ -1,16 +1,11 @@
 #include "drivers/hidpp_protocol.h"
 
-#include "devices/win32_api.h"
-
 #include <algorithm>
 #include <initializer_list>
 
 namespace {
 
 constexpr int32_t kWriteTimeoutMs = 500;
-// Each collection gets this long per round, so a reply on the other
-// collection is never waited for longer than one slice.
-constexpr int32_t kReadSliceMs = 15;
 
 enum class Match { Other, Reply, Error };
 
@@ -33,6 +28,7 @@ HidppResult hidppTransact(HidppDevicePair& pair, uint8_t deviceIndex, uint8_t by
                           uint32_t timeoutMs) {
     const bool useLong = pair.longOpen && !forceShort;
     if (!useLong && !pair.shortOpen) return HidppResult::Nothing;
+    if (pair.budget.passed()) return HidppResult::Nothing;
 
     Bytes request(useLong ? kHidppLongLength : kHidppShortLength, 0);
     request[0] = useLong ? kHidppLongReportId : kHidppShortReportId;
@@ -43,33 +39,24 @@ HidppResult hidppTransact(HidppDevicePair& pair, uint8_t deviceIndex, uint8_t by
     HidDevice& target = useLong ? pair.longDevice : pair.shortDevice;
     if (!target.writeOutput(request, kWriteTimeoutMs)) return HidppResult::Nothing;
 
-    const uint64_t deadline = win32().GetTickCount64() + timeoutMs;
-    while (win32().GetTickCount64() < deadline) {
-        const uint64_t roundStart = win32().GetTickCount64();
-        bool readSomething = false;
-        for (HidDevice* device : {&pair.longDevice, &pair.shortDevice}) {
-            if (!device->isOpen()) continue;
-            Bytes reply;
-            if (device->readInput(reply, kReadSliceMs) < 0) continue;
-            readSomething = true;
-            switch (matchReply(reply, deviceIndex, byte2, byte3)) {
-            case Match::Reply:
-                data.assign(reply.begin() + 4, reply.end());
-                return HidppResult::Reply;
-            case Match::Error:
-                errorCode = reply[5];
-                return HidppResult::Error;
-            case Match::Other:
-                break;
-            }
+    HidppResult result = HidppResult::Nothing;
+    HidDevice* const both[] = {&pair.longDevice, &pair.shortDevice};
+    listenForInput(both, pair.budget.within(timeoutMs), [&](HidDevice&, const Bytes& reply) {
+        switch (matchReply(reply, deviceIndex, byte2, byte3)) {
+        case Match::Reply:
+            data.assign(reply.begin() + 4, reply.end());
+            result = HidppResult::Reply;
+            return true;
+        case Match::Error:
+            errorCode = reply[5];
+            result = HidppResult::Error;
+            return true;
+        case Match::Other:
+            break;
         }
-        // Reads on an unplugged device fail at once instead of waiting out
-        // their slice; without this pause the loop would spin a core until
-        // the deadline.
-        const uint64_t spent = win32().GetTickCount64() - roundStart;
-        if (!readSomething && spent < kReadSliceMs) win32().Sleep(static_cast<DWORD>(kReadSliceMs - spent));
-    }
-    return HidppResult::Nothing;
+        return false;
+    });
+    return result;
 }
 
 bool hidppCall(HidppDevicePair& pair, uint8_t deviceIndex, uint8_t featureIndex, uint8_t function,

@@ -38,6 +38,9 @@ struct HidppDevicePair {
     HidDevice longDevice;
     bool shortOpen = false;
     bool longOpen = false;
+    // No exchange waits past this; once it has passed, none is started.
+    // Set per device, so a device that answers slowly cannot hold the scan.
+    Deadline budget = Deadline::never();
 };
 
 enum class HidppResult : int32_t {

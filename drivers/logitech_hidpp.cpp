@@ -6,6 +6,7 @@
 // does not answer its ping costs one 400 ms time-out, so empty slots are
 // cheap only because receivers reject them at once.
 #include "devices/device_properties.h"
+#include "devices/display_name.h"
 #include "devices/scan_context.h"
 #include "drivers/hidpp_protocol.h"
 #include "drivers/toolkit.h"
@@ -29,6 +30,8 @@ constexpr uint8_t kRootFeature = 0x00;
 constexpr uint8_t kPingFunction = (1 << 4) | kHidppSoftwareId;
 constexpr uint8_t kPingParams[] = {0x00, 0x00, 0x5A};
 constexpr uint8_t kHidpp10Ping = 0x01;  // error code of a HID++ 1.0 device to the 2.0 ping
+
+constexpr wchar_t kDefaultName[] = L"Logitech wireless device";
 
 constexpr uint16_t kFeatureDeviceInfo = 0x0003;
 constexpr uint16_t kFeatureNameAndType = 0x0005;
@@ -280,15 +283,20 @@ HidppResult ping(HidppDevicePair& pair, uint8_t index, Bytes& data, uint8_t& err
     return hidppTransact(pair, index, kRootFeature, kPingFunction, kPingParams, data, error, false, kPingTimeoutMs);
 }
 
-// The name of feature 0x0005, taken byte per character; "" when unknown.
+// The name of feature 0x0005, taken byte per character; "" when unknown. A
+// reply carries as many characters as its report has room for, so the
+// announced length bounds the number of reads: a device that hands out one
+// character per reply gets no more reads than an honest one needs.
 std::wstring readName(HidppDevicePair& pair, uint8_t index, uint8_t feature) {
     Bytes data;
     if (!hidppCall(pair, index, feature, 0, {}, data) || data.empty()) return {};
     const size_t count = data[0];
     std::wstring name;
-    while (name.size() < count) {
+    size_t reads = 0, maxReads = 1;
+    while (name.size() < count && reads < maxReads) {
         const uint8_t offset = static_cast<uint8_t>(name.size());
         if (!hidppCall(pair, index, feature, 1, std::span(&offset, 1), data) || data.empty()) break;
+        if (reads++ == 0) maxReads = (count + data.size() - 1) / data.size();
         const size_t before = name.size();
         for (uint8_t c : data) {
             if (c == 0 || name.size() == count) break;
@@ -339,10 +347,11 @@ struct GroupFacts {
 };
 
 std::optional<DeviceReading> readDevice(HidppDevicePair& pair, uint8_t index, const GroupFacts& group) {
+    pair.budget = Deadline::after(kDeviceReadBudgetMs);
     const bool direct = index == kHidppDirectIndex;
     DeviceReading r;
     r.key = L"logi:" + formatHex4(group.pid) + group.suffix + L":" + std::to_wstring(index);
-    r.name = direct && !group.product.empty() ? group.product : L"Logitech wireless device";
+    r.name = direct ? cleanDisplayName(group.product, kDefaultName) : std::wstring(kDefaultName);
     r.connection = direct ? L"USB / Bluetooth" : L"Logitech receiver";
     r.graceSeconds = direct ? 0 : 1800;
     r.kind = group.pid == kSingleSlotReceiver ? DeviceKind::Mouse : kindFromName(r.name);
@@ -353,7 +362,8 @@ std::optional<DeviceReading> readDevice(HidppDevicePair& pair, uint8_t index, co
     std::optional<Battery> battery;
     if (answersAsHidpp20(answer, data)) {
         if (const uint8_t at = hidppGetFeatureIndex(pair, index, kFeatureNameAndType)) {
-            if (std::wstring name = readName(pair, index, at); !name.empty()) r.name = brandedName(name);
+            if (std::wstring name = cleanDisplayName(readName(pair, index, at)); !name.empty())
+                r.name = brandedName(name);
             if (hidppCall(pair, index, at, 2, {}, data) && !data.empty())
                 r.kind = data[0] < std::size(kKindOfDeviceType) ? kKindOfDeviceType[data[0]] : DeviceKind::Other;
         }
@@ -409,6 +419,7 @@ void ScanContext::scanLogitechHidpp() {
             const HidInterfaceInfo& first = group.longs.empty() ? *group.shorts.front() : *group.longs.front();
             GroupFacts facts{pid, number == 0 ? L"" : L"#" + std::to_wstring(number + 1), readHidProductString(first),
                              !group.longs.empty() && group.longs.front()->caps.UsagePage == 0xFF43};
+            pair.budget = Deadline::after(kDeviceReadBudgetMs);
             for (uint8_t index : deviceIndexes(pair, pid, first.path, facts.product)) {
                 if (auto reading = readDevice(pair, index, facts)) {
                     readings.push_back(std::move(*reading));

@@ -57,3 +57,15 @@ DeviceKind kindFromName(const std::wstring& name) {
             if (word && lowerNameContains(lower, word)) return group.kind;
     return DeviceKind::Other;
 }
+
+bool requestReply(HidDevice& device, const Bytes& request, const std::function<bool(const Bytes&)>& matches,
+                  Bytes& reply, uint32_t timeoutMs, const Deadline& budget) {
+    if (budget.passed()) return false;
+    device.flush();
+    if (!device.writeOutput(request, kRequestWriteTimeoutMs)) return false;
+    return listenForInput(device, budget.within(timeoutMs), [&](const Bytes& report) {
+        if (!matches(report)) return false;
+        reply = report;
+        return true;
+    });
+}

@@ -1,8 +1,11 @@
 #pragma once
 // Small helpers that drivers of many vendors share.
+#include "devices/deadline.h"
 #include "devices/device_reading.h"
+#include "devices/hid_device.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 // Exactly four upper-case hexadecimal digits: device keys are built from it.
@@ -28,3 +31,14 @@ DeviceKind kindFromName(const std::wstring& name);
 
 // Whether the lower-cased name contains the (lower-case) word.
 bool lowerNameContains(const std::wstring& lowerName, const wchar_t* word);
+
+// How long an output write of a request may take before it counts as failed.
+inline constexpr int32_t kRequestWriteTimeoutMs = 500;
+
+// The exchange most vendor protocols are made of: drop stale input reports,
+// write the request (padded to the output length), then listen until a report
+// satisfies matches, for at most timeoutMs and never past budget. True with
+// that report in reply (the leading 0 of id-less reports dropped); false when
+// the write fails or nothing matching arrives in time.
+bool requestReply(HidDevice& device, const Bytes& request, const std::function<bool(const Bytes&)>& matches,
+                  Bytes& reply, uint32_t timeoutMs, const Deadline& budget = Deadline::never());

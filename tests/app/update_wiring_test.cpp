@@ -2,7 +2,7 @@
 // flips, and the attempt record it keeps per installer version, checked
 // against the registry values by their own names.
 #include "app/update_wiring.h"
-#include "app/settings.h"
+#include "state/settings.h"
 #include "tests/sim/scratch.h"
 
 #include <gtest/gtest.h>

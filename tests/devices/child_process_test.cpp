@@ -22,6 +22,42 @@ std::wstring uniqueName(const wchar_t* what) {
            std::to_wstring(++counter);
 }
 
+// A child still running when the program ends is ended with it: its job
+// closes with the program's last handle. The child owns a mutex until it
+// ends, so its end shows as the mutex's abandonment.
+TEST(ChildProcess, AChildDoesNotOutliveTheProgram) {
+    const std::wstring startedName = uniqueName(L"started"), mutexName = uniqueName(L"mutex");
+    HANDLE started = CreateEventW(nullptr, TRUE, FALSE, startedName.c_str());
+    ASSERT_NE(started, nullptr);
+    SetEnvironmentVariableW(L"ZV_ORPHAN_STARTED", startedName.c_str());
+    SetEnvironmentVariableW(L"ZV_ORPHAN_CHILD",
+                            childCommand(L"--hold-mutex " + mutexName + L" --signal " + startedName +
+                                         L" --silent-forever").c_str());
+    std::wstring parent = L"\"" + testExecutableFolder() + L"\\orphan_parent.exe\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process{};
+    ASSERT_TRUE(CreateProcessW(nullptr, parent.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                               &process));
+    EXPECT_EQ(WaitForSingleObject(process.hProcess, 15000), WAIT_OBJECT_0);
+    DWORD code = 1;
+    GetExitCodeProcess(process.hProcess, &code);
+    EXPECT_EQ(code, 0u);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    EXPECT_EQ(WaitForSingleObject(started, 0), WAIT_OBJECT_0) << "the child never ran";
+
+    // Gone with its parent: no handle keeps the mutex, or it was abandoned.
+    HANDLE mutex = OpenMutexW(SYNCHRONIZE, FALSE, mutexName.c_str());
+    if (mutex) {
+        EXPECT_EQ(WaitForSingleObject(mutex, 5000), WAIT_ABANDONED);
+        CloseHandle(mutex);
+    }
+    SetEnvironmentVariableW(L"ZV_ORPHAN_STARTED", nullptr);
+    SetEnvironmentVariableW(L"ZV_ORPHAN_CHILD", nullptr);
+    CloseHandle(started);
+}
+
 TEST(ChildProcess, CapturesStandardOutputAndErrorInTheOrderWritten) {
     EXPECT_EQ(runProcessCapture(childCommand(L"--out abc --err def --out gh")), "abcdefgh");
     EXPECT_EQ(runProcessCapture(childCommand(L"--exit 0")), "");

@@ -1,5 +1,6 @@
 // HidDevice, enumeration and product strings, through the real code on the
 // simulated bus.
+#include "devices/display_name.h"
 #include "devices/hid_device.h"
 #include "tests/sim/bytes.h"
 #include "tests/sim/sim_bus.h"
@@ -254,6 +255,68 @@ TEST_F(HidDeviceTest, OpeningAgainClosesFirstAndMovesTransferOwnership) {
     EXPECT_EQ(bus.stats.opens, bus.stats.closes);
 }
 
+TEST_F(HidDeviceTest, ListeningEndsOnTheAnswerOrAtTheDeadlineAndNeverSpins) {
+    HidDevice dev, other;
+    ASSERT_TRUE(dev.openReadWrite(infoOf(vendor)));
+    auto& second = bus.add(simHidPath(0x1234, 0x5678, 3), 0x1234, 0x5678, 0xFF00, 0x02, 33, 65, 0);
+    ASSERT_TRUE(other.openReadWrite(infoOf(second)));
+    HidDevice* const both[] = {&dev, &other};
+
+    // The answer comes on the second collection after two reports of no interest.
+    vendor.queueInput(hex("00 01"), 5);
+    vendor.queueInput(hex("00 02"), 10);
+    second.queueInput(hex("00 AA"), 40);
+    std::vector<Bytes> seen;
+    uint64_t start = bus.now();
+    EXPECT_TRUE(listenForInput(both, Deadline::after(1000), [&](HidDevice& from, const Bytes& report) {
+        seen.push_back(report);
+        return &from == &other && report[0] == 0xAA;
+    }));
+    EXPECT_EQ(seen.size(), 3u);
+    EXPECT_LT(bus.now() - start, 100u);
+
+    // Nothing answers: false at the deadline, not before, not long after.
+    start = bus.now();
+    EXPECT_FALSE(listenForInput(dev, Deadline::after(300), [](const Bytes&) { return true; }));
+    EXPECT_GE(bus.now() - start, 300u);
+    EXPECT_LT(bus.now() - start, 300u + kListenSliceMs);
+
+    // Gone devices fail every read at once; the listener still waits out its
+    // slices instead of asking again and again.
+    vendor.unplug();
+    second.unplug();
+    const int readsBefore = vendor.count(K::Read) + second.count(K::Read);
+    start = bus.now();
+    EXPECT_FALSE(listenForInput(both, Deadline::after(600), [](HidDevice&, const Bytes&) { return true; }));
+    EXPECT_GE(bus.now() - start, 600u);
+    EXPECT_LE(vendor.count(K::Read) + second.count(K::Read) - readsBefore, 2 * (600 / kListenSliceMs + 1));
+
+    // With no open collection there is nothing to wait for.
+    HidDevice closed;
+    start = bus.now();
+    EXPECT_FALSE(listenForInput(closed, Deadline::after(600), [](const Bytes&) { return true; }));
+    EXPECT_EQ(bus.now(), start);
+}
+
+TEST(DisplayName, CleanedOfWhatNoScreenShouldShow) {
+    struct Case {
+        std::wstring raw, fallback, expected;
+    } cases[] = {
+        {L"G502 X", L"Mouse", L"G502 X"},
+        {std::wstring(L"Corsair\0\0\0 VOID Pro", 20), L"", L"Corsair VOID Pro"},
+        {L"\x0001" L"Arctis\x001B[7m\x007F 7\x0085\x009F", L"", L"Arctis[7m 7"},
+        {L"  \t MX Keys \x3000", L"", L"MX Keys"},
+        {L"MX Master \xDC00", L"", L"MX Master \xFFFD"},      // lone low surrogate
+        {L"Pro \xD83D", L"", L"Pro \xFFFD"},                  // lone high surrogate at the end
+        {L"\xD83D\xDE00 Buds", L"", L"\xD83D\xDE00 Buds"},  // a pair stays
+        {L"\xDE00\xD83D", L"", L"\xFFFD\xFFFD"},            // the wrong way round is two lone ones
+        {L"Caf\x00E9 \x00A0", L"", L"Caf\x00E9"},
+        {std::wstring(3, L'\0'), L"Headset", L"Headset"},
+        {L" \x0007 ", L"", L""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(cleanDisplayName(c.raw, c.fallback), c.expected) << c.expected;
+}
+
 TEST(InterfaceNumber, FromTheFirstMiMarkerInAnyCase) {
     struct Case {
         const wchar_t* path;
@@ -304,6 +367,10 @@ TEST_F(HidDeviceTest, ProductStrings) {
     EXPECT_EQ(readHidProductString(infoOf(vendor)), L"G Pro Wireless");
     vendor.product = std::wstring(200, L'x');
     EXPECT_EQ(readHidProductString(infoOf(vendor)).size(), 127u);
+    vendor.product = std::wstring(L"Corsair\0\0\0 VOID Pro\0\0", 21);
+    EXPECT_EQ(readHidProductString(infoOf(vendor)), L"Corsair VOID Pro");
+    vendor.product = L"MX Master \xDC01\x0007";
+    EXPECT_EQ(readHidProductString(infoOf(vendor)), L"MX Master \xFFFD");
     vendor.productFails = true;
     EXPECT_EQ(readHidProductString(infoOf(vendor)), L"");
     vendor.openFailsNoAccess = true;

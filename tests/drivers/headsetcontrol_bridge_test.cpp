@@ -89,6 +89,19 @@ protected:
         return active->bus.now();
     }
 
+    // The first read of the clock after finishARunAtNextClockRead is set
+    // returns the time, then a run ends, just after it, as if on the refresh
+    // thread.
+    static ULONGLONG WINAPI finishingRunTickCount() {
+        const ULONGLONG now = active->bus.now();
+        if (active->finishARunAtNextClockRead) {
+            active->finishARunAtNextClockRead = false;
+            active->bus.advance(1);
+            runHeadsetControl();
+        }
+        return now;
+    }
+
     void waitForRefresh() {
         const ULONGLONG deadline = ::GetTickCount64() + 20000;
         while (refreshing()) {
@@ -121,6 +134,7 @@ protected:
     HANDLE gate = nullptr;
     int fixtures = 0;
     bool childSeen = false;
+    bool finishARunAtNextClockRead = false;
 };
 
 TEST_F(HeadsetControlBridge, ReadsTheListedHeadsetsAfterTheWarningsOnStandardError) {
@@ -144,6 +158,42 @@ TEST_F(HeadsetControlBridge, ReadsTheListedHeadsetsAfterTheWarningsOnStandardErr
     EXPECT_EQ(keysOf(ctx.readings), (std::vector<std::wstring>{L"hsc:F00B:A00C"}));
     EXPECT_TRUE(ctx.isClaimed(0xF00B, 0xA00C));
     EXPECT_EQ(starts(), 1u);
+}
+
+TEST_F(HeadsetControlBridge, AWarningWithADevicePathBeforeTheDocumentLosesNothing) {
+    SetEnvironmentVariableW(L"ZV_STANDIN_STDERR",
+                            L"warning: could not open \\\\?\\hid#vid_1b1c&pid_1b27#7&2a&0&0000#"
+                            L"{4d1e55b2-f16f-11cf-88cb-001111000030}");
+    printOnNextRun(kVoidAndTestDevice);
+    EXPECT_EQ(keysOf(scan()), (std::vector<std::wstring>{L"hsc:1B1C:0A6B", L"hsc:F00B:A00C"}));
+}
+
+TEST_F(HeadsetControlBridge, NamesAreCleanedForTheScreen) {
+    // Raw control bytes inside the strings, as a broken device name gives them.
+    printOnNextRun(R"({"devices":[{"device":"Corsair)" + std::string(3, '\0') +
+                   " VOID Pro\x07\xC2\x85" R"(","id_vendor":"0x1b1c",)"
+                   R"("id_product":"0x0a6b","battery":{"status":"BATTERY_AVAILABLE","level":50}},)"
+                   R"({"device":" )" "\x1B" R"( ","id_vendor":"0x1b1c","id_product":"0x0a6c",)"
+                   R"("battery":{"status":"BATTERY_AVAILABLE","level":50}}]})");
+    const auto readings = scan();
+    ASSERT_EQ(readings.size(), 2u);
+    EXPECT_EQ(readings[0].name, L"Corsair VOID Pro");
+    EXPECT_EQ(readings[1].name, L"Headset");
+}
+
+// A background run that ends between the scan's look at the clock and its
+// look at the last run time must not make the run look to be in the future:
+// the unsigned difference would wrap and start a run at once.
+TEST_F(HeadsetControlBridge, ARunEndingDuringTheScansChecksStartsNoOther) {
+    printOnNextRun(kArctis);
+    EXPECT_EQ(scan().size(), 1u);
+    bus.advance(10000);
+    table.GetTickCount64 = &finishingRunTickCount;
+    finishARunAtNextClockRead = true;
+    EXPECT_EQ(scan().size(), 1u);
+    EXPECT_FALSE(finishARunAtNextClockRead);
+    EXPECT_FALSE(refreshing());
+    EXPECT_EQ(starts(), 2u);  // the first scan's run and the one that ended during the second
 }
 
 TEST_F(HeadsetControlBridge, InTheWholeChainItTakesThePairsItListsBeforeTheGenericHidDriver) {

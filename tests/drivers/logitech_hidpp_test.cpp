@@ -2,6 +2,7 @@
 // paired mice and keyboards, a mouse on its cable, Bluetooth devices and a
 // headset dongle, answering through the simulated HID++ firmware.
 #include "devices/scan_context.h"
+#include "drivers/hidpp_protocol.h"
 #include "drivers/scan_dispatcher.h"
 #include "tests/sim/bytes.h"
 #include "tests/sim/hidpp_responder.h"
@@ -286,6 +287,34 @@ TEST_F(LogitechDesk, LongNamesAreReadInPiecesOnEitherReportSize) {
     ASSERT_EQ(ctx.readings.size(), 2u);
     for (const auto& r : ctx.readings)
         EXPECT_EQ(r.name, L"MX Master 3S for Business");
+}
+
+// A device that answers every request just inside the time-out and hands its
+// announced 255-character name out one character per reply would hold the
+// scan for minutes; its budget ends it within seconds, and the rest of the
+// desk is still read. Names lose what no screen should show.
+TEST_F(LogitechDesk, AHostileDeviceCannotHoldTheScan) {
+    SimHidppReceiver hostile(bus, 0xC539);
+    hostile.replyDelayMs = kHidppCallTimeoutMs - 20;
+    hostile.pair(1)
+        .withFeature(0x0005,
+                     [](uint8_t function, const Bytes&, Bytes& data, uint8_t& error) {
+                         if (function == 0) data = {255};
+                         else if (function == 1) data = {'A'};
+                         else return error = kSimHidppInvalidFunction, false;
+                         return true;
+                     })
+        .withBattery(0x1004, hex("50 00 00"));
+    SimHidppReceiver honest(bus, 0xC548);
+    honest.pair(1).withName("G502\x07 X\x85", 3).withBattery(0x1004, hex("28 00 00"));
+
+    const uint64_t start = bus.now();
+    scan();
+    EXPECT_LT(bus.now() - start, 6000u);
+    const DeviceReading* mouse = findKey(ctx, L"logi:C548:1");
+    ASSERT_NE(mouse, nullptr);
+    EXPECT_EQ(mouse->name, L"Logitech G502 X");
+    EXPECT_EQ(mouse->percent, 40);
 }
 
 // Every battery feature's decoding, through a device that answers with the bytes.

@@ -220,6 +220,14 @@ BOOLEAN WINAPI simFlushQueue(HANDLE h) {
 // --- Overlapped file I/O --------------------------------------------------------
 
 SimBus::Transfer& startTransfer(SimBus::Transfer::Kind kind, HANDLE h, OVERLAPPED* ov, void* buffer, DWORD length) {
+    // A transfer that completed at once was never asked for its result: it is
+    // over once its OVERLAPPED or its event serves the next one. Reusing
+    // either while a transfer is still in flight is a caller's fault.
+    for (const auto& x : bus().transfers_)
+        if (!x.done && (x.ov == ov || (ov->hEvent && x.event == ov->hEvent)))
+            bus().problem("an OVERLAPPED or event reused while its transfer is in flight");
+    bus().transfers_.remove_if(
+        [&](const SimBus::Transfer& x) { return x.ov == ov || (ov->hEvent && x.event == ov->hEvent); });
     ov->Internal = kStatusPending;
     ov->InternalHigh = 0;
     if (ov->hEvent) ResetEvent(ov->hEvent);

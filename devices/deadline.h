@@ -1,0 +1,32 @@
+#pragma once
+// A point on the seam's tick-count clock that bounds how long something may
+// take. Every device read in a scan has one, so no device, however slow or
+// hostile, can hold the scan; tests run it on virtual time.
+#include "devices/win32_api.h"
+
+#include <algorithm>
+#include <cstdint>
+
+// What one device's whole read may take: its identification, name and level.
+// A well-behaved device needs a small fraction of it.
+inline constexpr uint32_t kDeviceReadBudgetMs = 2000;
+
+class Deadline {
+public:
+    explicit Deadline(uint64_t tick) : at_(tick) {}
+    static Deadline after(uint64_t ms) { return Deadline(win32().GetTickCount64() + ms); }
+    static Deadline never() { return Deadline(~uint64_t{0}); }
+
+    bool passed() const { return win32().GetTickCount64() >= at_; }
+    // Milliseconds left, 0 once passed; fits a wait's DWORD time-out.
+    uint32_t remainingMs() const {
+        const uint64_t now = win32().GetTickCount64();
+        return now >= at_ ? 0 : static_cast<uint32_t>(std::min<uint64_t>(at_ - now, 0x7FFFFFFF));
+    }
+    // The earlier of this deadline and ms from now.
+    Deadline within(uint64_t ms) const { return Deadline(std::min(at_, win32().GetTickCount64() + ms)); }
+    uint64_t tick() const { return at_; }
+
+private:
+    uint64_t at_;
+};

@@ -1,0 +1,31 @@
+#include "devices/display_name.h"
+
+
+namespace {
+
+bool isControl(wchar_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
+bool isHighSurrogate(wchar_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool isLowSurrogate(wchar_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+}  // namespace
+
+std::wstring cleanDisplayName(std::wstring_view raw, std::wstring_view fallback) {
+    std::wstring out;
+    out.reserve(raw.size());
+    for (size_t i = 0; i < raw.size(); ++i) {
+        const wchar_t c = raw[i];
+        if (isControl(c)) continue;
+        if (isHighSurrogate(c) && i + 1 < raw.size() && isLowSurrogate(raw[i + 1])) {
+            out += c;
+            out += raw[++i];
+        } else if (isHighSurrogate(c) || isLowSurrogate(c)) {
+            out += L'\xFFFD';
+        } else {
+            out += c;
+        }
+    }
+    const size_t first = out.find_first_not_of(L" \t\u00A0\u3000");
+    if (first == std::wstring::npos) return std::wstring(fallback);
+    const size_t last = out.find_last_not_of(L" \t\u00A0\u3000");
+    return out.substr(first, last - first + 1);
+}
