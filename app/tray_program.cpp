@@ -6,9 +6,9 @@
 #include "app/main_window.h"
 #include "app/poll_results.h"
 #include "app/poll_thread.h"
-#include "app/update_wiring.h"
 #include "devices/win32_api.h"
 #include "i18n/languages.h"
+#include "support/updater.h"
 #include "ui/theme.h"
 
 #include <cwchar>
@@ -75,7 +75,7 @@ int runTrayProgram(HINSTANCE instance, bool demo) {
 
     win32().SetTimer(mainWindow, TIMER_DISPLAY_MODE, kDisplayModePeriodMs, nullptr);
     pollThread = CreateThread(nullptr, 0, runPollThread, nullptr, 0, nullptr);
-    startUpdateThread(updateSettingsFromStore());
+    startUpdateThread();
     runMessageLoop();
 
     drainPollResults();

@@ -2,10 +2,10 @@
 
 #include "devices/handles.h"
 #include "devices/win32_api.h"
+#include "state/settings.h"
 #include "support/temp_path.h"
 
 #include <atomic>
-#include <memory>
 #include <vector>
 
 #ifndef ZV_UPDATE_HOST
@@ -15,6 +15,9 @@
 namespace {
 
 constexpr DWORD kFirstPathBuffer = MAX_PATH;
+// A tried version is at most four parts of six digits; a longer stored text
+// cannot equal a feed's version, so it may as well read as absent.
+constexpr DWORD kVeskUpdateTriedBytes = 256;
 
 std::atomic<bool> updateThreadStarted{false};
 
@@ -56,6 +59,18 @@ UniqueHandle holdCheckedInstaller(const std::wstring& path, const UpdateFeed& fe
         return {};
     if (!checkInstallerBody(bytes, feed)) return {};
     return file;
+}
+
+std::optional<std::wstring> storedTriedVersion() {
+    std::wstring version;
+    if (!readSettingString(kVeskUpdateTried, kVeskUpdateTriedBytes, version)) return std::nullopt;
+    return version;
+}
+
+std::optional<DWORD> storedTries() {
+    DWORD tries = kVeskUpdateTriesDefault;
+    if (!readSettingDword(kVeskUpdateTries, tries)) return std::nullopt;
+    return tries;
 }
 
 }  // namespace
@@ -142,11 +157,10 @@ bool isInstalledCopy() {
     return sameFolder(getModuleFilePath(), location);
 }
 
-UpdateEnvironment productUpdateEnvironment(UpdateSettings settings) {
+UpdateEnvironment productUpdateEnvironment() {
     UpdateEnvironment environment;
     environment.endpoint = {ZV_UPDATE_HOST, INTERNET_DEFAULT_HTTPS_PORT};
     environment.key = builtInUpdateKey();
-    environment.settings = std::move(settings);
     return environment;
 }
 
@@ -160,7 +174,7 @@ UpdateCheckResult checkAndInstallUpdate(const UpdateEnvironment& env) {
     if (!parseUpdateFeed(body, feed) || !env.key || !verifyFeedSignature(feed, *env.key)) return nothing;
     if (compareVersions(feed.version, kBuiltInVersion) != 1) return nothing;
 
-    const DWORD count = attemptCount(env.settings.triedVersion(), env.settings.tries(), feed.version);
+    const DWORD count = attemptCount(storedTriedVersion(), storedTries(), feed.version);
     if (!mayStartAgain(count)) return nothing;
 
     QUERY_USER_NOTIFICATION_STATE state{};
@@ -184,9 +198,10 @@ UpdateCheckResult checkAndInstallUpdate(const UpdateEnvironment& env) {
 
     UniqueHandle held = holdCheckedInstaller(path, feed);
     if (!held.valid()) return nothing;
-    env.settings.recordAttempt(widenAscii(feed.version), count + 1);
+    writeSettingString(kVeskUpdateTried, widenAscii(feed.version));
+    writeSettingDword(kVeskUpdateTries, count + 1);
 
-    std::wstring commandLine = buildInstallerCommandLine(path, autostartTaskText(env.settings.autostartEnabled()));
+    std::wstring commandLine = buildInstallerCommandLine(path, autostartTaskText(isAutostartEnabled()));
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION process{};
@@ -209,22 +224,15 @@ void runUpdateSchedule(const std::function<bool()>& autoUpdateEnabled, const std
     }
 }
 
-DWORD WINAPI runUpdateThread(LPVOID parameter) {
-    // Everything the thread uses lives on its own stack, not in static
-    // objects: it may still run while the process ends and they are destroyed.
-    const std::unique_ptr<UpdateSettings> settings(static_cast<UpdateSettings*>(parameter));
-    const UpdateEnvironment environment = productUpdateEnvironment(std::move(*settings));
-    runUpdateSchedule(environment.settings.autoUpdateEnabled, isInstalledCopy,
-                      [&] { return checkAndInstallUpdate(environment); });
+UpdateCheckResult checkAndInstallUpdate() { return checkAndInstallUpdate(productUpdateEnvironment()); }
+
+DWORD WINAPI runUpdateThread(LPVOID) {
+    runUpdateSchedule(isAutoUpdateEnabled, isInstalledCopy, [] { return checkAndInstallUpdate(); });
     return 0;
 }
 
-void startUpdateThread(UpdateSettings settings) {
+void startUpdateThread() {
     if (updateThreadStarted.exchange(true)) return;
-    auto* owned = new UpdateSettings(std::move(settings));
-    HANDLE thread = CreateThread(nullptr, 0, runUpdateThread, owned, 0, nullptr);
-    if (thread)
-        CloseHandle(thread);
-    else
-        delete owned;
+    HANDLE thread = CreateThread(nullptr, 0, runUpdateThread, nullptr, 0, nullptr);
+    if (thread) CloseHandle(thread);
 }

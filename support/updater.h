@@ -1,10 +1,8 @@
 #pragma once
 // Automatic update of an installed copy: a thread that asks the update host
 // for the signed feed two minutes after start and every six hours, downloads
-// a newer installer, checks it against the feed and starts it silently.
-//
-// The updater names none of the program's settings: the program hands it its
-// settings store's functions (UpdateSettings) when it starts the thread.
+// a newer installer, checks it against the feed and starts it silently. The
+// setting, the attempt count and autostart come from the settings store.
 #include "support/https_get.h"
 #include "support/update_feed.h"
 
@@ -41,40 +39,31 @@ inline constexpr DWORD kCheckAgainSoonMs = 1800000;  // 30 minutes
 
 enum class UpdateCheckResult { NothingDone = 0, Postponed = 1, InstallerStarted = 2 };
 
-// The program's settings as the updater uses them.
-struct UpdateSettings {
-    std::function<bool()> autoUpdateEnabled;                    // the "AutoUpdate" flag
-    std::function<bool()> autostartEnabled;                     // the Run value names this copy
-    std::function<std::optional<std::wstring>()> triedVersion;  // "VeskUpdateTried", when stored
-    std::function<std::optional<DWORD>()> tries;                // "VeskUpdateTries", when stored
-    std::function<void(const std::wstring& version, DWORD tries)> recordAttempt;
-};
-
 // Moments of a check a test may act at, with the installer's path.
 enum class UpdateStage {
     InstallerSaved,    // written and closed, before it is opened again and checked
     InstallerStarting  // checked and held open; CreateProcessW comes next
 };
 
-// Everything one check reaches beyond the platform.
+// Where one check goes and what it trusts: the build's host and key in the
+// product; tests bring their own server and key.
 struct UpdateEnvironment {
     HttpsEndpoint endpoint;                // the update host
     const UpdatePublicKey* key = nullptr;  // none: every feed is rejected
-    UpdateSettings settings;
     std::function<void(UpdateStage, const std::wstring& installerPath)> atStage;  // tests only
 };
 
-// The product's environment: the build's update host and key, and the given settings.
-UpdateEnvironment productUpdateEnvironment(UpdateSettings settings);
+// The build's update host on port 443 and the build's key.
+UpdateEnvironment productUpdateEnvironment();
 
 // One complete check, in order: feed, signature, version, attempts, the
 // user's state, the download and its checks, the saved file, the start.
 UpdateCheckResult checkAndInstallUpdate(const UpdateEnvironment& environment);
+UpdateCheckResult checkAndInstallUpdate();
 
 // Starts the update thread once per process; later calls do nothing.
-void startUpdateThread(UpdateSettings settings);
-// The thread procedure; its parameter is a heap UpdateSettings it keeps.
-DWORD WINAPI runUpdateThread(LPVOID settings);
+void startUpdateThread();
+DWORD WINAPI runUpdateThread(LPVOID);
 
 // The thread's cadence: the first wait, then at every wake a check while both
 // gates hold (read anew each time) and the wait its result asks for. Waits go

@@ -1,15 +1,19 @@
 // One update check end to end: the feed and the installer come from the local
 // HTTPS server on "localhost", feeds are signed with the test key, and the
 // installer that starts is a stand-in that records its command line.
+#include "state/settings.h"
 #include "support/temp_path.h"
 #include "support/updater.h"
 #include "tests/sim/feed_signer.h"
 #include "tests/sim/https_test_server.h"
 #include "tests/sim/scratch.h"
 #include "tests/sim/sim_notification.h"
+#include "tests/state/registry_values.h"
 #include "update_test_keys.h"
 
 #include <gtest/gtest.h>
+
+#include <cwctype>
 
 namespace {
 
@@ -26,30 +30,37 @@ protected:
         if (!server.available()) GTEST_SKIP() << "needs the local HTTPS server that ctest starts";
     }
 
-    ScratchFolder scratch;  // the temporary folder
+    ScratchRegistry registry;  // the settings store
+    ScratchFolder scratch;     // the temporary folder
     HttpsTestServer server;
     FeedSigner signer{kTestKeyXY, kTestKeyD};
-
-    // The settings store, in memory.
-    std::optional<std::wstring> tried;
-    std::optional<DWORD> tries;
-    bool autostart = false;
-    std::vector<std::pair<std::wstring, DWORD>> recorded;
     std::function<void(UpdateStage, const std::wstring&)> atStage;
 
     UpdateEnvironment environment(INTERNET_PORT port = 0) {
         UpdateEnvironment env;
         env.endpoint = {L"localhost", port ? port : server.trustedPort()};
         env.key = &signer.publicKey();
-        env.settings.autoUpdateEnabled = [] { return true; };
-        env.settings.autostartEnabled = [this] { return autostart; };
-        env.settings.triedVersion = [this] { return tried; };
-        env.settings.tries = [this] { return tries; };
-        env.settings.recordAttempt = [this](const std::wstring& v, DWORD n) { recorded.emplace_back(v, n); };
         env.atStage = [this](UpdateStage stage, const std::wstring& path) {
             if (atStage) atStage(stage, path);
         };
         return env;
+    }
+
+    // The attempt record as stored: "VeskUpdateTried" and "VeskUpdateTries".
+    struct Attempt {
+        RawValue tried, tries;
+        bool none() const { return !tried.present && !tries.present; }
+    };
+    static Attempt attempt() { return {rawValue(kVeskUpdateTried), rawValue(kVeskUpdateTries)}; }
+    static void expectAttempt(const std::wstring& version, DWORD tries) {
+        const Attempt a = attempt();
+        EXPECT_EQ(a.tried.type, static_cast<DWORD>(REG_SZ));
+        std::wstring stored(reinterpret_cast<const wchar_t*>(a.tried.bytes.data()), a.tried.bytes.size() / 2);
+        EXPECT_EQ(stored, version + L'\0');  // with its terminating NUL
+        EXPECT_EQ(a.tries.type, static_cast<DWORD>(REG_DWORD));
+        DWORD n = 0;
+        if (a.tries.bytes.size() == sizeof(n)) memcpy(&n, a.tries.bytes.data(), sizeof(n));
+        EXPECT_EQ(n, tries);
     }
     UpdateCheckResult check(INTERNET_PORT port = 0) { return checkAndInstallUpdate(environment(port)); }
 
@@ -77,9 +88,9 @@ protected:
         const std::wstring record = installer + L".started";
         for (int i = 0; i < 2000 && !exists(record); ++i)
             Sleep(10);
-        // The stand-in is done once its file can be opened for deletion.
+        // The stand-in is done once its file can be opened for writing and deletion.
         for (int i = 0; i < 500; ++i) {
-            HANDLE h = CreateFileW(installer.c_str(), DELETE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+            HANDLE h = CreateFileW(installer.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
             if (h != INVALID_HANDLE_VALUE) {
                 CloseHandle(h);
                 break;
@@ -98,7 +109,7 @@ protected:
     void expectNothingTaken(const std::string& file, const std::string& what) {
         EXPECT_EQ(server.count(kFilesPath + file), 0) << what;
         EXPECT_FALSE(exists(installerPath(file))) << what;
-        EXPECT_TRUE(recorded.empty()) << what;
+        EXPECT_TRUE(attempt().none()) << what;
     }
 };
 
@@ -106,10 +117,20 @@ TEST_F(UpdateCheck, NewerSignedFeedStartsTheCheckedInstallerWithTheSilentSwitche
     const std::string installer = fakeInstaller();
     ASSERT_GT(installer.size(), 1000u);
     const std::string file = "Zorvane-setup-1.0.9.0.exe";
-    for (bool withAutostart : {true, false}) {
-        SCOPED_TRACE(withAutostart ? "autostart" : "no autostart");
-        autostart = withAutostart;
-        recorded.clear();
+    std::wstring exe = getModuleFilePath();
+    for (auto& c : exe) c = static_cast<wchar_t>(std::towupper(c));
+    // The Run value as the autostart setting writes it (in another letter case),
+    // absent, and without its quotes.
+    const struct {
+        std::optional<std::wstring> run;
+        const wchar_t* task;
+    } cases[] = {{L"\"" + exe + L"\"", L"autostart"}, {std::nullopt, L"!autostart"}, {exe, L"!autostart"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.run.value_or(L"(no Run value)"));
+        RegDeleteKeyValueW(HKEY_CURRENT_USER, kSettingsKey, kVeskUpdateTried);
+        RegDeleteKeyValueW(HKEY_CURRENT_USER, kSettingsKey, kVeskUpdateTries);
+        RegDeleteKeyValueW(HKEY_CURRENT_USER, kRunKey, kRunValue);
+        if (c.run) putText(kRunValue, *c.run, REG_SZ, kRunKey);
         DeleteFileW((installerPath(file) + L".started").c_str());
         publish("1.0.9.0", file, installer);
 
@@ -119,12 +140,12 @@ TEST_F(UpdateCheck, NewerSignedFeedStartsTheCheckedInstallerWithTheSilentSwitche
         ASSERT_EQ(record.size(), 2u);
         EXPECT_EQ(record[0], L"\"" + installerPath(file) +
                                  L"\" /VERYSILENT /SUPPRESSMSGBOXES /NORESTART /SP- /VESKUPDATE=1 /MERGETASKS=\"" +
-                                 (withAutostart ? L"autostart" : L"!autostart") + L"\"");
+                                 c.task + L"\"");
         EXPECT_EQ(lstrcmpiW(trimTrailingSlashes(record[1]).c_str(), updateFolder().c_str()), 0) << record[1];
-        EXPECT_EQ(recorded, (std::vector<std::pair<std::wstring, DWORD>>{{L"1.0.9.0", 1}}));
+        expectAttempt(L"1.0.9.0", 1);
     }
     const auto requests = server.requests();
-    ASSERT_EQ(requests.size(), 4u);
+    ASSERT_EQ(requests.size(), 6u);
     for (size_t i = 0; i < requests.size(); ++i) {
         EXPECT_EQ(requests[i].method, "GET");
         EXPECT_EQ(requests[i].path, i % 2 == 0 ? kFeedPath : kFilesPath + file);
@@ -137,14 +158,22 @@ TEST_F(UpdateCheck, StartCountsPerVersion) {
     const std::string file = "Zorvane-setup-1.0.9.0.exe";
     publish("1.0.9.0", file, installer);
 
-    tried = L"1.0.9.0";
-    tries = 2;  // both starts used
+    putText(kVeskUpdateTried, L"1.0.9.0");
+    putDword(kVeskUpdateTries, 2);  // both starts used
     EXPECT_EQ(check(), UpdateCheckResult::NothingDone);
-    expectNothingTaken(file, "exhausted");
+    EXPECT_EQ(server.count(kFilesPath + file), 0);
+    EXPECT_FALSE(exists(installerPath(file)));
+    expectAttempt(L"1.0.9.0", 2);
 
-    tries = 1;  // one start left
+    putDword(kVeskUpdateTries, 1);  // one start left
     EXPECT_EQ(check(), UpdateCheckResult::InstallerStarted);
-    EXPECT_EQ(recorded, (std::vector<std::pair<std::wstring, DWORD>>{{L"1.0.9.0", 2}}));
+    expectAttempt(L"1.0.9.0", 2);
+    EXPECT_EQ(startRecord(installerPath(file)).size(), 2u);
+
+    putText(kVeskUpdateTried, L"1.0.8.9");  // another version's count does not apply
+    putDword(kVeskUpdateTries, 7);
+    EXPECT_EQ(check(), UpdateCheckResult::InstallerStarted);
+    expectAttempt(L"1.0.9.0", 1);
     EXPECT_EQ(startRecord(installerPath(file)).size(), 2u);
 }
 
@@ -173,8 +202,9 @@ TEST_F(UpdateCheck, BusyUserPostponesBeforeAnyDownload) {
     for (auto [state, result] : {std::pair{QUNS_NOT_PRESENT, S_OK}, std::pair{QUNS_ACCEPTS_NOTIFICATIONS, S_OK},
                                  std::pair{QUNS_PRESENTATION_MODE, E_FAIL}}) {
         SimNotificationState user(state, result);
-        check();
+        check();  // the body is no program: it is saved, counted, and fails to start
         EXPECT_EQ(server.count(kFilesPath + file), ++fetched) << state;
+        RegDeleteKeyValueW(HKEY_CURRENT_USER, kSettingsKey, kVeskUpdateTries);
     }
 }
 
@@ -205,7 +235,7 @@ TEST_F(UpdateCheck, EveryChangedFeedByteIsRejectedOrChangesNoValue) {
         EXPECT_EQ(check(), UpdateCheckResult::NothingDone) << "byte " << i;
         EXPECT_EQ(server.requests().back().path, kFeedPath) << "byte " << i << ": fetched an installer";
         EXPECT_FALSE(exists(updateFolder())) << "byte " << i;
-        EXPECT_TRUE(recorded.empty()) << "byte " << i;
+        EXPECT_TRUE(attempt().none()) << "byte " << i;
     }
     // Only the braces and the separators between members may change freely:
     // the feed is looked up, not parsed as JSON.
@@ -225,7 +255,7 @@ TEST_F(UpdateCheck, EveryChangedInstallerByteIsRejected) {
         server.serve(kFilesPath + file, bodies[i]);
         EXPECT_EQ(check(), UpdateCheckResult::NothingDone) << "body " << i;
         EXPECT_FALSE(exists(installerPath(file))) << "body " << i;
-        EXPECT_TRUE(recorded.empty()) << "body " << i;
+        EXPECT_TRUE(attempt().none()) << "body " << i;
     }
     // A signed body that is not a program.
     publish("1.0.9.0", file, "ZM" + std::string(30, '\x90'));
@@ -302,7 +332,7 @@ TEST_F(UpdateCheck, InstallerChangedAfterSavingIsNotStarted) {
         CloseHandle(writer);
     };
     EXPECT_EQ(check(), UpdateCheckResult::NothingDone);
-    EXPECT_TRUE(recorded.empty());
+    EXPECT_TRUE(attempt().none());
     EXPECT_FALSE(exists(installerPath(file) + L".started"));
 }
 
@@ -311,7 +341,7 @@ TEST_F(UpdateCheck, UpdateFolderThatIsNoFolderTakesNothing) {
     publish("1.0.9.0", file, fakeInstaller());
     scratch.write(L"temp\\Zorvane-update", "a file where the folder belongs");
     EXPECT_EQ(check(), UpdateCheckResult::NothingDone);
-    EXPECT_TRUE(recorded.empty());
+    EXPECT_TRUE(attempt().none());
 }
 
 TEST(UpdateDownload, HttpsGetTakesOnlyStatus200WithinTheCap) {
