@@ -166,8 +166,9 @@ UpdateEnvironment productUpdateEnvironment() {
 
 UpdateCheckResult checkAndInstallUpdate(const UpdateEnvironment& env) {
     constexpr auto nothing = UpdateCheckResult::NothingDone;
+    const std::wstring userAgent = kUpdateUserAgentPrefix + widenAscii(kBuiltInVersion);
     std::string body;
-    if (!httpsGet(env.endpoint, kUpdateUserAgent, std::wstring(kUpdateFilesPath) + kUpdateFeedName, body,
+    if (!httpsGet(env.endpoint, userAgent, std::wstring(kUpdateFilesPath) + kUpdateFeedName, body,
                   kUpdateFeedCap))
         return nothing;
     UpdateFeed feed;
@@ -183,7 +184,7 @@ UpdateCheckResult checkAndInstallUpdate(const UpdateEnvironment& env) {
 
     const std::wstring file = widenAscii(feed.file);
     std::string installer;
-    if (!httpsGet(env.endpoint, kUpdateUserAgent, kUpdateFilesPath + file, installer, kInstallerCap)) return nothing;
+    if (!httpsGet(env.endpoint, userAgent, kUpdateFilesPath + file, installer, kInstallerCap)) return nothing;
     if (!checkInstallerBody(installer, feed)) return nothing;
     const std::wstring temp = tempFolderPath();
     if (temp.empty()) return nothing;

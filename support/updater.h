@@ -17,7 +17,7 @@
 
 // The running version, compared with the feed and sent in the user agent.
 inline constexpr char kBuiltInVersion[] = "1.0.8.1";
-inline constexpr wchar_t kUpdateUserAgent[] = L"Zorvane-vesk/1.0.8.1";
+inline constexpr wchar_t kUpdateUserAgentPrefix[] = L"Zorvane-vesk/";
 inline constexpr wchar_t kUpdateFilesPath[] = L"/files/programmy/zorvane/";
 inline constexpr wchar_t kUpdateFeedName[] = L"latest.json";
 inline constexpr size_t kUpdateFeedCap = 8192;
