@@ -57,6 +57,8 @@ ZV_FORWARD(Shell_NotifyIconW)
 // HeadsetControl bridge: looking for the program.
 ZV_FORWARD(GetFileAttributesW)
 ZV_FORWARD(SearchPathW)
+// Support request window: its worker threads.
+ZV_FORWARD(CreateThread)
 ZV_FORWARD(SHQueryUserNotificationState)
 #undef ZV_FORWARD
 
@@ -109,6 +111,8 @@ constinit const Win32Api realApi = {
     // HeadsetControl bridge: looking for the program.
     ZV_REAL(GetFileAttributesW),
     ZV_REAL(SearchPathW),
+    // Support request window: its worker threads.
+    ZV_REAL(CreateThread),
     // Update check: the user's notification state.
     ZV_REAL(SHQueryUserNotificationState),
 };

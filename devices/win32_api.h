@@ -64,6 +64,8 @@ struct Win32Api {
     decltype(&::GetFileAttributesW) GetFileAttributesW;
     decltype(&::SearchPathW) SearchPathW;
 
+    // Support request window: its worker threads, so tests can refuse one.
+    decltype(&::CreateThread) CreateThread;
     // Update check: whether the user is busy (full screen, presentation), which
     // Wine always answers with "accepts notifications".
     decltype(&::SHQueryUserNotificationState) SHQueryUserNotificationState;

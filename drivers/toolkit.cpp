@@ -69,3 +69,23 @@ bool requestReply(HidDevice& device, const Bytes& request, const std::function<b
         return true;
     });
 }
+
+bool matchesCollection(const HidInterfaceInfo& info, const CollectionSelector& selector) {
+    const auto field = [](int32_t wanted, int32_t actual) { return wanted == kAnyField || wanted == actual; };
+    const auto length = [&](uint16_t wanted, uint16_t actual) {
+        return selector.exactLengths ? actual == wanted : actual >= wanted;
+    };
+    return field(selector.usagePage, info.caps.UsagePage) && field(selector.usage, info.caps.Usage) &&
+           field(selector.interfaceNumber, info.interfaceNumber) &&
+           length(selector.inputLength, info.caps.InputReportByteLength) &&
+           length(selector.outputLength, info.caps.OutputReportByteLength) &&
+           length(selector.featureLength, info.caps.FeatureReportByteLength);
+}
+
+std::vector<const HidInterfaceInfo*> findCollections(const std::vector<HidInterfaceInfo>& interfaces, uint16_t vid,
+                                                     uint16_t pid, const CollectionSelector& selector) {
+    std::vector<const HidInterfaceInfo*> found;
+    for (const auto& info : interfaces)
+        if (info.vid == vid && info.pid == pid && matchesCollection(info, selector)) found.push_back(&info);
+    return found;
+}

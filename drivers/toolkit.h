@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 #include <string>
 
 // Exactly four upper-case hexadecimal digits: device keys are built from it.
@@ -42,3 +43,23 @@ inline constexpr int32_t kRequestWriteTimeoutMs = 500;
 // the write fails or nothing matching arrives in time.
 bool requestReply(HidDevice& device, const Bytes& request, const std::function<bool(const Bytes&)>& matches,
                   Bytes& reply, uint32_t timeoutMs, const Deadline& budget = Deadline::never());
+
+// Which collections of a device a driver talks to, declared by each model
+// row. A field left at kAnyField matches every value; report lengths include
+// the report-id byte and are minimums unless exactLengths is set.
+inline constexpr int32_t kAnyField = -0x10000;
+struct CollectionSelector {
+    int32_t usagePage = kAnyField;
+    int32_t usage = kAnyField;
+    int32_t interfaceNumber = kAnyField;  // -1: a path without "&mi_"
+    uint16_t inputLength = 0;
+    uint16_t outputLength = 0;
+    uint16_t featureLength = 0;
+    bool exactLengths = false;
+};
+
+bool matchesCollection(const HidInterfaceInfo& info, const CollectionSelector& selector);
+
+// The collections of vid:pid among interfaces that match, in list order.
+std::vector<const HidInterfaceInfo*> findCollections(const std::vector<HidInterfaceInfo>& interfaces, uint16_t vid,
+                                                     uint16_t pid, const CollectionSelector& selector);

@@ -578,6 +578,8 @@ SimBus::SimBus() {
         SetLastError(ERROR_FILE_NOT_FOUND);
         return 0;
     };
+    // Support request window workers: real threads; a test may refuse them.
+    api_.CreateThread = ::CreateThread;
     // Update check: a user who accepts notifications, or the test's SimNotificationState.
     api_.SHQueryUserNotificationState = simQueryUserNotificationState;
     installed = this;

@@ -5,7 +5,7 @@
 #include "support/temp_path.h"
 #include "support/updater.h"
 #include "tests/sim/feed_signer.h"
-#include "tests/sim/https_test_server.h"
+#include "tests/sim/https_server.h"
 #include "tests/sim/scratch.h"
 #include "tests/sim/sim_notification.h"
 #include "tests/state/registry_values.h"
@@ -20,6 +20,28 @@ namespace {
 const std::string kFeedPath = "/files/programmy/zorvane/latest.json";
 const std::string kFilesPath = "/files/programmy/zorvane/";
 
+// A request the server received, in the parts these tests look at.
+struct Seen {
+    std::string method, path, userAgent;
+};
+
+std::vector<Seen> seen(const TestHttpsServer& server) {
+    std::vector<Seen> out;
+    for (const auto& r : server.requests()) {
+        const size_t space = r.requestLine.find(' ');
+        const size_t end = r.requestLine.find(' ', space + 1);
+        out.push_back({r.requestLine.substr(0, space), r.requestLine.substr(space + 1, end - space - 1),
+                       r.header("User-Agent")});
+    }
+    return out;
+}
+
+int count(const TestHttpsServer& server, const std::string& path) {
+    int n = 0;
+    for (const auto& r : seen(server)) n += r.path == path;
+    return n;
+}
+
 bool exists(const std::wstring& path) {
     return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
@@ -27,18 +49,18 @@ bool exists(const std::wstring& path) {
 class UpdateCheck : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!server.available()) GTEST_SKIP() << "needs the local HTTPS server that ctest starts";
+        if (!TestHttpsServer::available()) GTEST_SKIP() << "needs the local HTTPS server that ctest starts";
     }
 
     ScratchRegistry registry;  // the settings store
     ScratchFolder scratch;     // the temporary folder
-    HttpsTestServer server;
+    TestHttpsServer server;
     FeedSigner signer{kTestKeyXY, kTestKeyD};
     std::function<void(UpdateStage, const std::wstring&)> atStage;
 
     UpdateEnvironment environment(INTERNET_PORT port = 0) {
         UpdateEnvironment env;
-        env.endpoint = {L"localhost", port ? port : server.trustedPort()};
+        env.endpoint = {L"localhost", port ? port : server.trustedPort};
         env.key = &signer.publicKey();
         env.atStage = [this](UpdateStage stage, const std::wstring& path) {
             if (atStage) atStage(stage, path);
@@ -107,7 +129,7 @@ protected:
 
     // Nothing downloaded beyond the feed, nothing saved, nothing recorded.
     void expectNothingTaken(const std::string& file, const std::string& what) {
-        EXPECT_EQ(server.count(kFilesPath + file), 0) << what;
+        EXPECT_EQ(count(server, kFilesPath + file), 0) << what;
         EXPECT_FALSE(exists(installerPath(file))) << what;
         EXPECT_TRUE(attempt().none()) << what;
     }
@@ -144,7 +166,7 @@ TEST_F(UpdateCheck, NewerSignedFeedStartsTheCheckedInstallerWithTheSilentSwitche
         EXPECT_EQ(lstrcmpiW(trimTrailingSlashes(record[1]).c_str(), updateFolder().c_str()), 0) << record[1];
         expectAttempt(L"1.0.9.0", 1);
     }
-    const auto requests = server.requests();
+    const auto requests = seen(server);
     ASSERT_EQ(requests.size(), 6u);
     for (size_t i = 0; i < requests.size(); ++i) {
         EXPECT_EQ(requests[i].method, "GET");
@@ -161,7 +183,7 @@ TEST_F(UpdateCheck, StartCountsPerVersion) {
     putText(kVeskUpdateTried, L"1.0.9.0");
     putDword(kVeskUpdateTries, 2);  // both starts used
     EXPECT_EQ(check(), UpdateCheckResult::NothingDone);
-    EXPECT_EQ(server.count(kFilesPath + file), 0);
+    EXPECT_EQ(count(server, kFilesPath + file), 0);
     EXPECT_FALSE(exists(installerPath(file)));
     expectAttempt(L"1.0.9.0", 2);
 
@@ -185,7 +207,7 @@ TEST_F(UpdateCheck, FeedThatIsNotNewerTakesNothing) {
         EXPECT_EQ(check(), UpdateCheckResult::NothingDone) << version;
         expectNothingTaken(file, version);
     }
-    EXPECT_EQ(server.count(kFeedPath), 3);
+    EXPECT_EQ(count(server, kFeedPath), 3);
 }
 
 TEST_F(UpdateCheck, BusyUserPostponesBeforeAnyDownload) {
@@ -203,7 +225,7 @@ TEST_F(UpdateCheck, BusyUserPostponesBeforeAnyDownload) {
                                  std::pair{QUNS_PRESENTATION_MODE, E_FAIL}}) {
         SimNotificationState user(state, result);
         check();  // the body is no program: it is saved, counted, and fails to start
-        EXPECT_EQ(server.count(kFilesPath + file), ++fetched) << state;
+        EXPECT_EQ(count(server, kFilesPath + file), ++fetched) << state;
         RegDeleteKeyValueW(HKEY_CURRENT_USER, kSettingsKey, kVeskUpdateTries);
     }
 }
@@ -233,7 +255,7 @@ TEST_F(UpdateCheck, EveryChangedFeedByteIsRejectedOrChangesNoValue) {
         if (parsed.file.size()) server.serve(kFilesPath + parsed.file, installer);
         server.serve(kFilesPath + file, installer);
         EXPECT_EQ(check(), UpdateCheckResult::NothingDone) << "byte " << i;
-        EXPECT_EQ(server.requests().back().path, kFeedPath) << "byte " << i << ": fetched an installer";
+        EXPECT_EQ(seen(server).back().path, kFeedPath) << "byte " << i << ": fetched an installer";
         EXPECT_FALSE(exists(updateFolder())) << "byte " << i;
         EXPECT_TRUE(attempt().none()) << "byte " << i;
     }
@@ -272,18 +294,18 @@ TEST_F(UpdateCheck, FeedOfExactly8192BytesIsReadAndOneMoreIsNot) {
     };
     publishText(padded(8192), file, installer);
     check();
-    EXPECT_EQ(server.count(kFilesPath + file), 1);
+    EXPECT_EQ(count(server, kFilesPath + file), 1);
     publishText(padded(8193), file, installer);
     EXPECT_EQ(check(), UpdateCheckResult::NothingDone);
-    EXPECT_EQ(server.count(kFilesPath + file), 1);
+    EXPECT_EQ(count(server, kFilesPath + file), 1);
 }
 
 TEST_F(UpdateCheck, UntrustedCertificateOrNoServerTakesNothing) {
     const std::string file = "Zorvane-setup-1.0.9.0.exe";
     publish("1.0.9.0", file, fakeInstaller());
-    EXPECT_EQ(check(server.untrustedPort()), UpdateCheckResult::NothingDone);
-    EXPECT_EQ(check(1), UpdateCheckResult::NothingDone);  // refused at once
-    EXPECT_TRUE(server.requests().empty());
+    EXPECT_EQ(check(server.untrustedPort), UpdateCheckResult::NothingDone);
+    EXPECT_EQ(check(server.refusedPort), UpdateCheckResult::NothingDone);
+    EXPECT_TRUE(seen(server).empty());
     EXPECT_FALSE(exists(updateFolder()));
 }
 
@@ -345,20 +367,21 @@ TEST_F(UpdateCheck, UpdateFolderThatIsNoFolderTakesNothing) {
 }
 
 TEST(UpdateDownload, HttpsGetTakesOnlyStatus200WithinTheCap) {
-    HttpsTestServer server;
-    if (!server.available()) GTEST_SKIP() << "needs the local HTTPS server that ctest starts";
-    const HttpsEndpoint endpoint{L"localhost", server.trustedPort()};
+    if (!TestHttpsServer::available()) GTEST_SKIP() << "needs the local HTTPS server that ctest starts";
+    TestHttpsServer server;
+    const HttpsEndpoint endpoint{L"localhost", server.trustedPort};
     server.serve("/files/a.bin", std::string(100, 'a'));
     std::string out = "old";
     EXPECT_TRUE(httpsGet(endpoint, L"ua", L"/files/a.bin", out, 100));
     EXPECT_EQ(out, std::string(100, 'a'));
     EXPECT_FALSE(httpsGet(endpoint, L"ua", L"/files/a.bin", out, 99));
     EXPECT_TRUE(out.empty());
-    EXPECT_FALSE(httpsGet(endpoint, L"ua", L"/files/missing.bin", out, 100));
-    server.serve("/files/a.bin.status", "500");
-    EXPECT_FALSE(httpsGet(endpoint, L"ua", L"/files/a.bin", out, 100));
-    EXPECT_EQ(server.requests().back().userAgent, "ua");
-    EXPECT_FALSE(httpsGet({L"localhost", server.untrustedPort()}, L"ua", L"/files/a.bin", out, 100));
+    // Any status but 200 fails, a body or not.
+    server.script({{404, "missing"}, {500, "oops"}, {201, "{}"}});
+    for (int i = 0; i < 3; ++i) EXPECT_FALSE(httpsGet(endpoint, L"ua", L"/files/missing.bin", out, 100)) << i;
+    EXPECT_EQ(seen(server).back().userAgent, "ua");
+    EXPECT_FALSE(httpsGet({L"localhost", server.refusedPort}, L"ua", L"/files/a.bin", out, 100));
+    EXPECT_FALSE(httpsGet({L"localhost", server.untrustedPort}, L"ua", L"/files/a.bin", out, 100));
 }
 
 }  // namespace
