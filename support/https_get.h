@@ -1,18 +1,10 @@
 #pragma once
 // One HTTPS GET through WinHTTP, with the certificate checks the system makes
 // and a byte cap on the body. Used for the update feed and the installer.
-#include <windows.h>
-#include <winhttp.h>
+#include "support/https_endpoint.h"
 
 #include <cstddef>
 #include <string>
-
-// Where a request goes: the build's host on port 443 in the product; tests
-// pass their own local server.
-struct HttpsEndpoint {
-    std::wstring host;
-    INTERNET_PORT port = INTERNET_DEFAULT_HTTPS_PORT;
-};
 
 // Whether a body that already holds `held` bytes may take `available` more
 // without passing `cap` (a body of exactly the cap fits).
