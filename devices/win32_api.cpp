@@ -62,6 +62,7 @@ ZV_FORWARD(CreateThread)
 // Taskbar widget.
 ZV_FORWARD(FindWindowW)
 ZV_FORWARD(UpdateLayeredWindow)
+ZV_FORWARD(SHQueryUserNotificationState)
 #undef ZV_FORWARD
 
 #define ZV_REAL(name) forward_##name(&::name)
@@ -118,6 +119,8 @@ constinit const Win32Api realApi = {
     // Taskbar widget.
     ZV_REAL(FindWindowW),
     ZV_REAL(UpdateLayeredWindow),
+    // Update check: the user's notification state.
+    ZV_REAL(SHQueryUserNotificationState),
 };
 #undef ZV_REAL
 

@@ -71,6 +71,9 @@ struct Win32Api {
     // rather than Wine's or another process's; and the layered window's pixels.
     decltype(&::FindWindowW) FindWindowW;
     decltype(&::UpdateLayeredWindow) UpdateLayeredWindow;
+    // Update check: whether the user is busy (full screen, presentation), which
+    // Wine always answers with "accepts notifications".
+    decltype(&::SHQueryUserNotificationState) SHQueryUserNotificationState;
 };
 
 // The table of the real platform functions.

@@ -86,6 +86,10 @@ bool isAutostartEnabled() {
     return _wcsicmp(stored, quoted.c_str()) == 0;
 }
 
+bool isAutoUpdateEnabled() { return readSettingFlag(kAutoUpdate); }
+
+void saveAutoUpdate(bool on) { writeSettingFlag(kAutoUpdate.name, on); }
+
 AppSettings readAppSettings() {
     AppSettings s;
     s.taskbarWidget = readSettingFlag(kTaskbarWidget);

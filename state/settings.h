@@ -79,6 +79,11 @@ void writeMultiStringSetting(const wchar_t* name, const std::vector<std::wstring
 // The Run value names this copy of the program, quoted, in any letter case.
 bool isAutostartEnabled();
 
+// The AutoUpdate flag, read from the registry at every call: the tray menu
+// flips it while the update thread reads it at each wake.
+bool isAutoUpdateEnabled();
+void saveAutoUpdate(bool on);
+
 // The display flags as stored; the in-memory copy the display reads is
 // appSettings (state/display_state.h).
 struct AppSettings {

@@ -1,5 +1,6 @@
 #include "tests/sim/sim_bus.h"
 #include "tests/sim/sim_internal.h"
+#include "tests/sim/sim_notification.h"
 #include "tests/sim/sim_shell.h"
 #include "tests/sim/sim_taskbar.h"
 
@@ -583,6 +584,8 @@ SimBus::SimBus() {
     // Taskbar widget: no taskbar unless the test stands one in (SimTaskbar).
     api_.FindWindowW = simFindWindow;
     api_.UpdateLayeredWindow = simUpdateLayeredWindow;
+    // Update check: a user who accepts notifications, or the test's SimNotificationState.
+    api_.SHQueryUserNotificationState = simQueryUserNotificationState;
     installed = this;
     installWin32Api(&api_);
 }
