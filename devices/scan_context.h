@@ -41,7 +41,10 @@ public:
     // Drivers, one line each, in chain order with the chain step in a trailing
     // comment (the chain itself: drivers/driver_chain.cpp); each skips claimed pairs.
     void scanMoreMice();           // 40: the sub-chain of further mice
+    void scanRazerHeadsets();      // 42: Razer headsets, six dialects
+    void scanRazerBarracudaPro();  // 43: Razer Barracuda Pro over PaPi frames
     void scanLogitechHidpp();      // 47: Logitech receivers and devices over HID++
+    void scanRazerPeripherals();   // 48: Razer mice and keyboards, every unclaimed 1532
     void scanHeadsetControl();     // 70: HeadsetControl program, every unclaimed pair
     void scanGenericHidBattery();  // 72: the standard HID battery usages
 };
