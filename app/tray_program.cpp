@@ -6,9 +6,9 @@
 #include "app/main_window.h"
 #include "app/poll_results.h"
 #include "app/poll_thread.h"
-#include "app/settings.h"
 #include "devices/win32_api.h"
 #include "i18n/languages.h"
+#include "support/request_window.h"
 #include "ui/theme.h"
 
 #include <cwchar>
@@ -42,9 +42,18 @@ int quitRunningInstance() {
 void runMessageLoop() {
     MSG msg;
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        if (filterRequestWindowMessage(msg)) continue;
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }
+}
+
+void readSettingsAndStartDisplay() {
+    appSettings = readAppSettings();
+    loadLanguages();
+    widgetMonitor = readWidgetMonitorChoice();
+    readDeviceLists();
+    startDisplay();
 }
 
 int runTrayProgram(HINSTANCE instance, bool demo) {
@@ -63,11 +72,7 @@ int runTrayProgram(HINSTANCE instance, bool demo) {
     refreshEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     quitEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
 
-    appSettings = readAppSettings();
-    loadLanguages();
-    widgetMonitor = readWidgetMonitorChoice();
-    readDeviceLists();
-    startDisplay();
+    readSettingsAndStartDisplay();
 
     win32().SetTimer(mainWindow, TIMER_DISPLAY_MODE, kDisplayModePeriodMs, nullptr);
     pollThread = CreateThread(nullptr, 0, runPollThread, nullptr, 0, nullptr);
