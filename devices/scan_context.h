@@ -41,8 +41,11 @@ public:
     // Drivers, one line each, in chain order with the chain step in a trailing
     // comment (the chain itself: drivers/driver_chain.cpp); each skips claimed pairs.
     void scanMoreMice();           // 40: the sub-chain of further mice
+    void scanRazerHeadsets();      // 42: Razer headsets, six dialects
+    void scanRazerBarracudaPro();  // 43: Razer Barracuda Pro over PaPi frames
     void scanHyperXTable();        // 44: HyperX model table
     void scanLogitechHidpp();      // 47: Logitech receivers and devices over HID++
+    void scanRazerPeripherals();   // 48: Razer mice and keyboards, every unclaimed 1532
     void scanSteelSeriesNovaElite();  // 49: SteelSeries Arctis Nova Elite base station
     void scanSteelSeriesTable();   // 50: SteelSeries model table
     void scanHeadsetControl();     // 70: HeadsetControl program, every unclaimed pair
