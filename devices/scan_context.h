@@ -40,8 +40,12 @@ public:
 
     // Drivers, one line each, in chain order with the chain step in a trailing
     // comment (the chain itself: drivers/driver_chain.cpp); each skips claimed pairs.
+    void scanMsiMice();            // 35: MSI wireless mice
+    void scanNiceboyMouse();       // 37: Niceboy MW400
     void scanMoreMice();           // 40: the sub-chain of further mice
     void scanLogitechHidpp();      // 47: Logitech receivers and devices over HID++
+    void scanNzxtLiftElite();      // 52: NZXT Lift Elite
+    void scanCoolerMasterMice();   // 55: Cooler Master MM712, MM731
     void scanHeadsetControl();     // 70: HeadsetControl program, every unclaimed pair
     void scanGenericHidBattery();  // 72: the standard HID battery usages
 };
