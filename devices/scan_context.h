@@ -43,7 +43,10 @@ public:
     void scanMsiMice();            // 35: MSI wireless mice
     void scanNiceboyMouse();       // 37: Niceboy MW400
     void scanMoreMice();           // 40: the sub-chain of further mice
+    void scanHyperXTable();        // 44: HyperX model table
     void scanLogitechHidpp();      // 47: Logitech receivers and devices over HID++
+    void scanSteelSeriesNovaElite();  // 49: SteelSeries Arctis Nova Elite base station
+    void scanSteelSeriesTable();   // 50: SteelSeries model table
     void scanNzxtLiftElite();      // 52: NZXT Lift Elite
     void scanCoolerMasterMice();   // 55: Cooler Master MM712, MM731
     void scanHeadsetControl();     // 70: HeadsetControl program, every unclaimed pair

@@ -6,6 +6,8 @@
 void addLogitechHidppDevices(SimBus& bus);
 void addGenericHidBatteryDevices(SimBus& bus);
 void addExchangeMiceDevices(SimBus& bus);
+void addHyperXDevices(SimBus& bus);
+void addSteelSeriesDevices(SimBus& bus);
 
 namespace {
 
@@ -77,6 +79,8 @@ constexpr BenchFamily kFamilies[] = {
     {"Logitech HID++", addLogitechHidppDevices},
     {"generic HID battery", addGenericHidBatteryDevices},
     {"MSI, Niceboy, NZXT, CM", addExchangeMiceDevices},
+    {"HyperX", addHyperXDevices},
+    {"SteelSeries", addSteelSeriesDevices},
     {"unclaimed gear", addUnclaimedGear},
     {"Wine's own", addWineDevices},
 };
