@@ -40,6 +40,8 @@ public:
 
     // Drivers, one line each, in chain order with the chain step in a trailing
     // comment (the chain itself: drivers/driver_chain.cpp); each skips claimed pairs.
+    void scanMsiMice();            // 35: MSI wireless mice
+    void scanNiceboyMouse();       // 37: Niceboy MW400
     void scanMoreMice();           // 40: the sub-chain of further mice
     void scanRazerHeadsets();      // 42: Razer headsets, six dialects
     void scanRazerBarracudaPro();  // 43: Razer Barracuda Pro over PaPi frames
@@ -48,6 +50,8 @@ public:
     void scanRazerPeripherals();   // 48: Razer mice and keyboards, every unclaimed 1532
     void scanSteelSeriesNovaElite();  // 49: SteelSeries Arctis Nova Elite base station
     void scanSteelSeriesTable();   // 50: SteelSeries model table
+    void scanNzxtLiftElite();      // 52: NZXT Lift Elite
+    void scanCoolerMasterMice();   // 55: Cooler Master MM712, MM731
     void scanHeadsetControl();     // 70: HeadsetControl program, every unclaimed pair
     void scanGenericHidBattery();  // 72: the standard HID battery usages
 };

@@ -41,9 +41,9 @@ constexpr ChainStep kDriverChain[] = {
     // {32, 0, driver<&ScanContext::scanRapooMice>},             // Rapoo: 24AE
     // {33, 0, driver<&ScanContext::scanAresonMice>},            // Areson-chip receivers: 25A7:FA07 25A7:FA08
     // {34, 0, driver<&ScanContext::scanMchoseG3v2>},            // MCHOSE G3 V2: 3837
-    // {35, 0, driver<&ScanContext::scanMsiMice>},               // MSI: 0DB0
+    {35, 0, driver<&ScanContext::scanMsiMice>},                  // MSI: 0DB0
     // {36, 0, driver<&ScanContext::scanMachenikeL7>},           // Machenike L7: 248A
-    // {37, 0, driver<&ScanContext::scanNiceboyMouse>},          // Niceboy MW400: 248A:FA02
+    {37, 0, driver<&ScanContext::scanNiceboyMouse>},             // Niceboy MW400: 248A:FA02
     // {38, 0, driver<&ScanContext::scanMchose4dMice>},          // MCHOSE, second family: 3837
     // {39, 0, driver<&ScanContext::scanMchoseV9Pro2>},          // MCHOSE V9 Pro 2: 3837:6011
     {40, 0, driver<&ScanContext::scanMoreMice>},                 // the sub-chain below
@@ -66,10 +66,10 @@ constexpr ChainStep kDriverChain[] = {
     {49, 0, driver<&ScanContext::scanSteelSeriesNovaElite>},     // SteelSeries Arctis Nova Elite: 1038:2244
     {50, 0, driver<&ScanContext::scanSteelSeriesTable>},         // SteelSeries model table: 1038
     // {51, 0, driver<&ScanContext::scanAudezeMaxwell>},         // Audeze Maxwell: 3329
-    // {52, 0, driver<&ScanContext::scanNzxtLiftElite>},         // NZXT Lift Elite: 1E71
+    {52, 0, driver<&ScanContext::scanNzxtLiftElite>},            // NZXT Lift Elite: 1E71
     // {53, 0, driver<&ScanContext::scanPlantronicsBt600>},      // Poly / Plantronics BT600: 047F
     // {54, 0, driver<&ScanContext::scanCorsairDevices>},        // Corsair: 1B1C
-    // {55, 0, driver<&ScanContext::scanCoolerMasterMice>},      // Cooler Master MM712 / MM731: 2516
+    {55, 0, driver<&ScanContext::scanCoolerMasterMice>},         // Cooler Master MM712 / MM731: 2516
     // {56, 0, driver<&ScanContext::scanPlayStationControllers>}, // DualShock 4, DualSense: 054C
     // {57, 0, driver<&ScanContext::scanSwitchProController>},   // Switch Pro Controller: 057E:2009
     // {58, 0, driver<&ScanContext::scanSteamControllers>},      // Steam controllers: 28DE

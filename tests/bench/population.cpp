@@ -5,6 +5,7 @@
 // One function per driver family, each in its own file.
 void addLogitechHidppDevices(SimBus& bus);
 void addGenericHidBatteryDevices(SimBus& bus);
+void addExchangeMiceDevices(SimBus& bus);
 void addHyperXDevices(SimBus& bus);
 void addSteelSeriesDevices(SimBus& bus);
 void addRazerDevices(SimBus& bus);
@@ -78,6 +79,7 @@ void addWineDevices(SimBus& bus) { bus.addWineVirtualDevices(); }
 constexpr BenchFamily kFamilies[] = {
     {"Logitech HID++", addLogitechHidppDevices},
     {"generic HID battery", addGenericHidBatteryDevices},
+    {"MSI, Niceboy, NZXT, CM", addExchangeMiceDevices},
     {"HyperX", addHyperXDevices},
     {"SteelSeries", addSteelSeriesDevices},
     {"Razer", addRazerDevices},
