@@ -43,6 +43,8 @@ public:
     void scanMsiMice();            // 35: MSI wireless mice
     void scanNiceboyMouse();       // 37: Niceboy MW400
     void scanMoreMice();           // 40: the sub-chain of further mice
+    void scanMotospeedX6();        // 40.1: Motospeed X6
+    void scanDeluxM800();          // 40.3: Delux M800 Pro
     void scanRazerHeadsets();      // 42: Razer headsets, six dialects
     void scanRazerBarracudaPro();  // 43: Razer Barracuda Pro over PaPi frames
     void scanHyperXTable();        // 44: HyperX model table
