@@ -42,7 +42,9 @@ public:
     // comment (the chain itself: drivers/driver_chain.cpp); each skips claimed pairs.
     void scanMoreMice();           // 40: the sub-chain of further mice
     void scanLogitechHidpp();      // 47: Logitech receivers and devices over HID++
+    void scanPhoneLink();          // 65: the Phone Link companion file
     void scanHeadsetControl();     // 70: HeadsetControl program, every unclaimed pair
+    void scanBluetoothBattery();   // 71: the battery level Windows keeps for Bluetooth devices
     void scanGenericHidBattery();  // 72: the standard HID battery usages
 };
 
