@@ -57,6 +57,13 @@ ZV_FORWARD(Shell_NotifyIconW)
 // HeadsetControl bridge: looking for the program.
 ZV_FORWARD(GetFileAttributesW)
 ZV_FORWARD(SearchPathW)
+// Windows Runtime activation.
+ZV_FORWARD(RoInitialize)
+ZV_FORWARD(RoGetActivationFactory)
+ZV_FORWARD(RoActivateInstance)
+// XInput loader.
+ZV_FORWARD(LoadLibraryExW)
+ZV_FORWARD(GetProcAddress)
 #undef ZV_FORWARD
 
 #define ZV_REAL(name) forward_##name(&::name)
@@ -108,6 +115,13 @@ constinit const Win32Api realApi = {
     // HeadsetControl bridge: looking for the program.
     ZV_REAL(GetFileAttributesW),
     ZV_REAL(SearchPathW),
+    // Windows Runtime activation.
+    ZV_REAL(RoInitialize),
+    ZV_REAL(RoGetActivationFactory),
+    ZV_REAL(RoActivateInstance),
+    // XInput loader.
+    ZV_REAL(LoadLibraryExW),
+    ZV_REAL(GetProcAddress),
 };
 #undef ZV_REAL
 

@@ -63,6 +63,16 @@ struct Win32Api {
     // HeadsetControl bridge: looking for the program beside ours and on the search path.
     decltype(&::GetFileAttributesW) GetFileAttributesW;
     decltype(&::SearchPathW) SearchPathW;
+
+    // Windows Runtime activation: a class's activation factory (its statics)
+    // or a new instance, by class name.
+    decltype(&::RoInitialize) RoInitialize;
+    decltype(&::RoGetActivationFactory) RoGetActivationFactory;
+    decltype(&::RoActivateInstance) RoActivateInstance;
+
+    // XInput loader: the library and its entry points, found at run time.
+    decltype(&::LoadLibraryExW) LoadLibraryExW;
+    decltype(&::GetProcAddress) GetProcAddress;
 };
 
 // The table of the real platform functions.

@@ -6,6 +6,7 @@
 void addLogitechHidppDevices(SimBus& bus);
 void addGenericHidBatteryDevices(SimBus& bus);
 void addBluetoothDevices(SimBus& bus);
+void addGamepadVendorDevices(SimBus& bus);
 
 namespace {
 
@@ -77,6 +78,7 @@ constexpr BenchFamily kFamilies[] = {
     {"Logitech HID++", addLogitechHidppDevices},
     {"generic HID battery", addGenericHidBatteryDevices},
     {"Bluetooth, Phone Link", addBluetoothDevices},
+    {"GameSir, Flydigi, BEITONG", addGamepadVendorDevices},
     {"unclaimed gear", addUnclaimedGear},
     {"Wine's own", addWineDevices},
 };

@@ -577,6 +577,8 @@ SimBus::SimBus() {
         SetLastError(ERROR_FILE_NOT_FOUND);
         return 0;
     };
+    // Windows Runtime activation and the XInput loader: no class, no slot, until a test adds SimXboxSources.
+    installSimXboxSources(api_);
     installed = this;
     installWin32Api(&api_);
 }
