@@ -7,6 +7,7 @@ void addLogitechHidppDevices(SimBus& bus);
 void addGenericHidBatteryDevices(SimBus& bus);
 void addBluetoothDevices(SimBus& bus);
 void addGamepadVendorDevices(SimBus& bus);
+void addXboxControllers(SimBus& bus);
 
 namespace {
 
@@ -79,6 +80,7 @@ constexpr BenchFamily kFamilies[] = {
     {"generic HID battery", addGenericHidBatteryDevices},
     {"Bluetooth, Phone Link", addBluetoothDevices},
     {"GameSir, Flydigi, BEITONG", addGamepadVendorDevices},
+    {"Xbox (WGI, XInput)", addXboxControllers},
     {"unclaimed gear", addUnclaimedGear},
     {"Wine's own", addWineDevices},
 };

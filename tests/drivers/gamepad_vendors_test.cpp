@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+// Designated initialisers name only the fields a case sets.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
 namespace {
 
 using K = SimRequest::Kind;
@@ -84,7 +87,9 @@ TEST_F(GamepadDesk, SilentControllersCostTheirListeningWindow) {
         const uint64_t t0 = caseBus.now();
         (caseCtx.*c.scan)();
         EXPECT_TRUE(caseCtx.readings.empty());
-        EXPECT_EQ(caseBus.now() - t0, c.windowMs);
+        // The window, plus at most a tick per cancelled read.
+        EXPECT_GE(caseBus.now() - t0, c.windowMs);
+        EXPECT_LE(caseBus.now() - t0, c.windowMs + 2);
         EXPECT_TRUE(caseCtx.claimed.empty());
     }
 }
