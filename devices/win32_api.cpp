@@ -57,6 +57,11 @@ ZV_FORWARD(Shell_NotifyIconW)
 // HeadsetControl bridge: looking for the program.
 ZV_FORWARD(GetFileAttributesW)
 ZV_FORWARD(SearchPathW)
+// Support request window: its worker threads.
+ZV_FORWARD(CreateThread)
+// Taskbar widget.
+ZV_FORWARD(FindWindowW)
+ZV_FORWARD(UpdateLayeredWindow)
 // Windows Runtime activation.
 ZV_FORWARD(RoInitialize)
 ZV_FORWARD(RoGetActivationFactory)
@@ -115,6 +120,11 @@ constinit const Win32Api realApi = {
     // HeadsetControl bridge: looking for the program.
     ZV_REAL(GetFileAttributesW),
     ZV_REAL(SearchPathW),
+    // Support request window: its worker threads.
+    ZV_REAL(CreateThread),
+    // Taskbar widget.
+    ZV_REAL(FindWindowW),
+    ZV_REAL(UpdateLayeredWindow),
     // Windows Runtime activation.
     ZV_REAL(RoInitialize),
     ZV_REAL(RoGetActivationFactory),

@@ -64,6 +64,14 @@ struct Win32Api {
     decltype(&::GetFileAttributesW) GetFileAttributesW;
     decltype(&::SearchPathW) SearchPathW;
 
+    // Support request window: its worker threads, so tests can refuse one.
+    decltype(&::CreateThread) CreateThread;
+
+    // Taskbar widget: finding the main taskbar, so a test meets its own stand-in
+    // rather than Wine's or another process's; and the layered window's pixels.
+    decltype(&::FindWindowW) FindWindowW;
+    decltype(&::UpdateLayeredWindow) UpdateLayeredWindow;
+
     // Windows Runtime activation: a class's activation factory (its statics)
     // or a new instance, by class name.
     decltype(&::RoInitialize) RoInitialize;

@@ -5,6 +5,8 @@
 // One function per driver family, each in its own file.
 void addLogitechHidppDevices(SimBus& bus);
 void addGenericHidBatteryDevices(SimBus& bus);
+void addHyperXDevices(SimBus& bus);
+void addSteelSeriesDevices(SimBus& bus);
 void addBluetoothDevices(SimBus& bus);
 void addGamepadVendorDevices(SimBus& bus);
 void addXboxControllers(SimBus& bus);
@@ -78,6 +80,8 @@ void addWineDevices(SimBus& bus) { bus.addWineVirtualDevices(); }
 constexpr BenchFamily kFamilies[] = {
     {"Logitech HID++", addLogitechHidppDevices},
     {"generic HID battery", addGenericHidBatteryDevices},
+    {"HyperX", addHyperXDevices},
+    {"SteelSeries", addSteelSeriesDevices},
     {"Bluetooth, Phone Link", addBluetoothDevices},
     {"GameSir, Flydigi, BEITONG", addGamepadVendorDevices},
     {"Xbox (WGI, XInput)", addXboxControllers},
