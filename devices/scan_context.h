@@ -52,8 +52,15 @@ public:
     void scanSteelSeriesTable();   // 50: SteelSeries model table
     void scanNzxtLiftElite();      // 52: NZXT Lift Elite
     void scanCoolerMasterMice();   // 55: Cooler Master MM712, MM731
+    void scanGameSirNova();        // 59: GameSir Nova
+    void scanFlydigiVader();       // 60: Flydigi Vader 5 Pro
+    void scanGameSirCyclone2();    // 61: GameSir Cyclone 2
+    void scanBeitongKp20();        // 63: BEITONG KP20
+    void scanPhoneLink();          // 65: the Phone Link companion file
     void scanHeadsetControl();     // 70: HeadsetControl program, every unclaimed pair
+    void scanBluetoothBattery();   // 71: the battery level Windows keeps for Bluetooth devices
     void scanGenericHidBattery();  // 72: the standard HID battery usages
+    void scanXboxControllers();    // 73: Windows.Gaming.Input raw controllers, then XInput
 };
 
 // The pairs named in an IgnoreDevices text: hexadecimal "vid:pid" entries

@@ -73,21 +73,21 @@ constexpr ChainStep kDriverChain[] = {
     // {56, 0, driver<&ScanContext::scanPlayStationControllers>}, // DualShock 4, DualSense: 054C
     // {57, 0, driver<&ScanContext::scanSwitchProController>},   // Switch Pro Controller: 057E:2009
     // {58, 0, driver<&ScanContext::scanSteamControllers>},      // Steam controllers: 28DE
-    // {59, 0, driver<&ScanContext::scanGameSirNova>},           // GameSir Nova: 3537
-    // {60, 0, driver<&ScanContext::scanFlydigiVader>},          // Flydigi Vader 5 Pro: 37D7:2401
-    // {61, 0, driver<&ScanContext::scanGameSirCyclone2>},       // GameSir Cyclone 2: 3537:100B
+    {59, 0, driver<&ScanContext::scanGameSirNova>},              // GameSir Nova: 3537
+    {60, 0, driver<&ScanContext::scanFlydigiVader>},             // Flydigi Vader 5 Pro: 37D7:2401
+    {61, 0, driver<&ScanContext::scanGameSirCyclone2>},          // GameSir Cyclone 2: 3537:100B
     // {62, 0, driver<&ScanContext::scan8BitDoControllers>},     // 8BitDo model table: 2DC8
-    // {63, 0, driver<&ScanContext::scanBeitongKp20>},           // BEITONG KP20: 20BC:5128
+    {63, 0, driver<&ScanContext::scanBeitongKp20>},              // BEITONG KP20: 20BC:5128
     // {64, 0, driver<&ScanContext::scanAirPodsBeats>},          // AirPods, Beats: Bluetooth LE advertisements
-    // {65, 0, driver<&ScanContext::scanPhoneLink>},             // the Phone Link companion file
+    {65, 0, driver<&ScanContext::scanPhoneLink>},               // the Phone Link companion file
     // {66, 0, driver<&ScanContext::scanGalaxyBuds>},            // Galaxy Buds: RFCOMM
     // {67, 0, driver<&ScanContext::scanMoondropGm01>},          // MOONDROP GM01 Pro: 35D8:0133
     // {68, 0, driver<&ScanContext::scanAlienwareAw920h>},       // Alienware AW920H: 413C:A515
     // {69, 0, driver<&ScanContext::scanMaonoPd200w>},           // MAONO PD200W: 352F:040E
     {70, 0, driver<&ScanContext::scanHeadsetControl>},           // HeadsetControl program, every unclaimed pair
-    // {71, 0, driver<&ScanContext::scanBluetoothBattery>},      // Bluetooth battery property
+    {71, 0, driver<&ScanContext::scanBluetoothBattery>},        // Bluetooth battery property
     {72, 0, driver<&ScanContext::scanGenericHidBattery>},        // standard battery usages, every unclaimed collection
-    // {73, 0, driver<&ScanContext::scanXboxControllers>},       // Windows.Gaming.Input, XInput: 045E 3537
+    {73, 0, driver<&ScanContext::scanXboxControllers>},          // Windows.Gaming.Input, XInput: 045E 3537
 };
 
 }  // namespace

@@ -9,6 +9,9 @@ void addExchangeMiceDevices(SimBus& bus);
 void addHyperXDevices(SimBus& bus);
 void addSteelSeriesDevices(SimBus& bus);
 void addRazerDevices(SimBus& bus);
+void addBluetoothDevices(SimBus& bus);
+void addGamepadVendorDevices(SimBus& bus);
+void addXboxControllers(SimBus& bus);
 
 namespace {
 
@@ -83,6 +86,9 @@ constexpr BenchFamily kFamilies[] = {
     {"HyperX", addHyperXDevices},
     {"SteelSeries", addSteelSeriesDevices},
     {"Razer", addRazerDevices},
+    {"Bluetooth, Phone Link", addBluetoothDevices},
+    {"GameSir, Flydigi, BEITONG", addGamepadVendorDevices},
+    {"Xbox (WGI, XInput)", addXboxControllers},
     {"unclaimed gear", addUnclaimedGear},
     {"Wine's own", addWineDevices},
 };

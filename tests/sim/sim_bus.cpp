@@ -586,6 +586,8 @@ SimBus::SimBus() {
     api_.UpdateLayeredWindow = simUpdateLayeredWindow;
     // Update check: a user who accepts notifications, or the test's SimNotificationState.
     api_.SHQueryUserNotificationState = simQueryUserNotificationState;
+    // Windows Runtime activation and the XInput loader: no class, no slot, until a test adds SimXboxSources.
+    installSimXboxSources(api_);
     installed = this;
     installWin32Api(&api_);
 }

@@ -60,6 +60,7 @@ struct SimDeviceNode {
     bool present = true;
     ULONG status = DN_DRIVER_LOADED | DN_STARTED;
     ULONG problem = 0;
+    bool statusFails = false;  // CM_Get_DevNode_Status fails for it
     DEVINST devInst = 0;  // given by the bus, never 0
 
     struct Property {
