@@ -40,6 +40,10 @@ public:
 
     // Drivers, one line each, in chain order with the chain step in a trailing
     // comment (the chain itself: drivers/driver_chain.cpp); each skips claimed pairs.
+    void scanFeature83Table();     // 1: Glorious, Hitscan, G-Wolves, WLMouse YING over the 0x83 feature exchange
+    void scanArbiterMice();        // 12: Arbiter Studio
+    void scanLamzuMice();          // 13: LAMZU
+    void scanWlmouseMice();        // 17: WLMouse model table
     void scanMoreMice();           // 40: the sub-chain of further mice
     void scanLogitechHidpp();      // 47: Logitech receivers and devices over HID++
     void scanHeadsetControl();     // 70: HeadsetControl program, every unclaimed pair

@@ -7,7 +7,7 @@ constexpr int kMoreMiceStep = 40;
 
 // step, sub-step, driver; devices and VIDs (hexadecimal) in the trailing comment.
 constexpr ChainStep kDriverChain[] = {
-    // {1, 0, driver<&ScanContext::scanFeature83Table>},         // Feature83 mice: 258A 3770 33E4 36A7
+    {1, 0, driver<&ScanContext::scanFeature83Table>},            // Feature83 mice: 258A 3770 33E4 36A7
     // {2, 0, driver<&ScanContext::scanAulaKeyboards>},          // AULA, MCHOSE keyboard receivers: 3554 41E4 372E:106C
     // {3, 0, driver<&ScanContext::scanDareuMouse>},             // DAREU EM901X: 260D
     // {4, 0, driver<&ScanContext::scanDarmosharkMouse>},        // Darmoshark M3: 248A:FF30
@@ -18,12 +18,12 @@ constexpr ChainStep kDriverChain[] = {
     // {9, 0, driver<&ScanContext::scanKysonaMice>},             // 17-byte command mice: 3554 373B 3770 33E4 3710 35BB
     // {10, 0, driver<&ScanContext::scanKeychronDevices>},       // Keychron: 3434
     // {11, 0, driver<&ScanContext::scanCherryKeyboard>},        // CHERRY MX 3.0S Wireless: 046A
-    // {12, 0, driver<&ScanContext::scanArbiterMice>},           // Arbiter Studio: 373E
-    // {13, 0, driver<&ScanContext::scanLamzuMice>},             // LAMZU: 373E 37B0
+    {12, 0, driver<&ScanContext::scanArbiterMice>},              // Arbiter Studio: 373E
+    {13, 0, driver<&ScanContext::scanLamzuMice>},                // LAMZU: 373E 37B0
     // {14, 0, driver<&ScanContext::scanEndgame4kReceiver>},     // Endgame Gear 4k receiver: 3367:1970
     // {15, 0, driver<&ScanContext::scanEndgameXm2we>},          // Endgame Gear XM2we: 3367:1961
     // {16, 0, driver<&ScanContext::scanVaxeeMice>},             // VAXEE / ZYGEN: 3057
-    // {17, 0, driver<&ScanContext::scanWlmouseMice>},           // WLMouse model table: 36A7
+    {17, 0, driver<&ScanContext::scanWlmouseMice>},              // WLMouse model table: 36A7
     // {18, 0, driver<&ScanContext::scanFinalmouseMice>},        // Finalmouse: 361D
     // {19, 0, driver<&ScanContext::scanNinjutsoMice>},          // Ninjutso: 1915 093A
     // {20, 0, driver<&ScanContext::scanSprimeMouse>},           // Sprime PM1: 1915
