@@ -1,15 +1,10 @@
 #include "app/device_map.h"
 
 #include "app/display_seams.h"
-#include "app/settings.h"
 #include "devices/win32_api.h"
 
 #include <algorithm>
-#include <climits>
-
-DeviceMap deviceMap;
-std::set<std::wstring> hiddenDevices;
-std::vector<std::wstring> deviceOrder;
+#include <set>
 
 namespace {
 
@@ -21,35 +16,7 @@ bool withinGracePeriod(const DeviceEntry& entry, uint64_t now) {
     return now - entry.lastSeenTick < static_cast<uint64_t>(static_cast<int64_t>(r.graceSeconds)) * 1000;
 }
 
-int kindRank(DeviceKind kind) {
-    switch (kind) {
-        case DeviceKind::Headset: return 0;
-        case DeviceKind::Mouse: return 1;
-        case DeviceKind::Keyboard: return 2;
-        case DeviceKind::Controller: return 3;
-        case DeviceKind::Phone: return 4;
-        default: return 5;
-    }
-}
-
 }  // namespace
-
-uint32_t trayIconIdForKey(const std::wstring& key) {
-    uint32_t h = 0x811C9DC5;
-    for (wchar_t c : key) {
-        h ^= static_cast<uint16_t>(c);
-        h *= 0x01000193;
-    }
-    return (h & 0x7FFFFEFF) | 0x100;
-}
-
-bool isHiddenByUser(const DeviceReading& reading) { return hiddenDevices.count(reading.key) != 0; }
-
-bool DeviceEntry::isHidden() const {
-    if (isHiddenByUser(reading)) return true;
-    if (!appSettings.hideLastKnownDevices) return false;
-    return reading.asleep || (reading.percent < 0 && lastKnownPercent >= 0);
-}
 
 void mergePollResults(std::unique_ptr<ReadingVector> readings) {
     std::set<std::wstring> seen;
@@ -80,28 +47,6 @@ void mergePollResults(std::unique_ptr<ReadingVector> readings) {
         }
     }
     refreshDisplay();
-}
-
-int32_t deviceOrderIndex(const DeviceEntry& entry) {
-    auto it = std::find(deviceOrder.begin(), deviceOrder.end(), entry.reading.key);
-    return it == deviceOrder.end() ? INT32_MAX : static_cast<int32_t>(it - deviceOrder.begin());
-}
-
-bool compareDisplayOrder(const DeviceEntry* a, const DeviceEntry* b) {
-    const int32_t ia = deviceOrderIndex(*a), ib = deviceOrderIndex(*b);
-    if (ia != ib) return ia < ib;
-    const int ka = kindRank(a->reading.kind), kb = kindRank(b->reading.kind);
-    if (ka != kb) return ka < kb;
-    if (a->reading.name != b->reading.name) return a->reading.name < b->reading.name;
-    return a->reading.key < b->reading.key;
-}
-
-std::vector<DeviceEntry*> listDeviceEntries(bool onlyVisible) {
-    std::vector<DeviceEntry*> list;
-    for (auto& [key, entry] : deviceMap)
-        if (!onlyVisible || (entry.reading.connected && !entry.isHidden())) list.push_back(&entry);
-    std::stable_sort(list.begin(), list.end(), compareDisplayOrder);
-    return list;
 }
 
 void moveDeviceInOrder(const std::wstring& key, int delta) {

@@ -38,14 +38,13 @@ void onThemeSettingChanged() {
 void openTrayMenu() {}
 
 void showEntryIcon(DeviceEntry& entry) {
-    entry.updateTrayIcon();
+    updateTrayIcon(entry);
 }
 
 void removeEntryIcon(DeviceEntry& entry) {
     if (entry.iconShown) removeTrayIcon(entry.iconId);
     entry.iconShown = false;
-    if (entry.icon) DestroyIcon(entry.icon);
-    entry.icon = nullptr;
+    entry.icon.reset();
 }
 
 void refreshDisplay() {

@@ -6,7 +6,6 @@
 #include "app/main_window.h"
 #include "app/poll_results.h"
 #include "app/poll_thread.h"
-#include "app/settings.h"
 #include "devices/win32_api.h"
 #include "i18n/languages.h"
 #include "ui/theme.h"
@@ -47,6 +46,14 @@ void runMessageLoop() {
     }
 }
 
+void readSettingsAndStartDisplay() {
+    appSettings = readAppSettings();
+    loadLanguages();
+    widgetMonitor = readWidgetMonitorChoice();
+    readDeviceLists();
+    startDisplay();
+}
+
 int runTrayProgram(HINSTANCE instance, bool demo) {
     appInstance = instance;
     demoMode = demo;
@@ -63,11 +70,7 @@ int runTrayProgram(HINSTANCE instance, bool demo) {
     refreshEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     quitEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
 
-    appSettings = readAppSettings();
-    loadLanguages();
-    widgetMonitor = readWidgetMonitorChoice();
-    readDeviceLists();
-    startDisplay();
+    readSettingsAndStartDisplay();
 
     win32().SetTimer(mainWindow, TIMER_DISPLAY_MODE, kDisplayModePeriodMs, nullptr);
     pollThread = CreateThread(nullptr, 0, runPollThread, nullptr, 0, nullptr);

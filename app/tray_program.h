@@ -24,5 +24,10 @@ inline constexpr DWORD kQuitLookupPauseMs = 100;
 // may still run when it returns.
 int runTrayProgram(HINSTANCE instance, bool demo);
 
+// The start-up steps between the main window and its timer: the display
+// flags, the language, the widget's monitor choice, the hidden set and the
+// device order from the settings, then the display started.
+void readSettingsAndStartDisplay();
+
 // Until WM_QUIT or an error.
 void runMessageLoop();

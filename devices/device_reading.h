@@ -12,8 +12,6 @@ enum class DeviceKind : int32_t {
     Phone = 5,
 };
 
-enum class BrandId : int32_t;
-
 struct DeviceReading {
     std::wstring key;         // lower-case source prefix, ":" and a stable id
     std::wstring name;
@@ -28,7 +26,4 @@ struct DeviceReading {
     int32_t millivolts = 0;
     int32_t graceSeconds = 0; // how long the entry outlives polls that miss it
     uint16_t vid = 0;
-
-    // The maker, from the key prefix, the vendor id or the name (ui/brand.h).
-    BrandId identifyBrand() const;
 };

@@ -4,10 +4,6 @@
 
 namespace {
 
-constexpr wchar_t kSettingsKey[] = L"Software\\Zorvane";
-constexpr wchar_t kIgnoreDevicesValue[] = L"IgnoreDevices";
-constexpr DWORD kIgnoreBufferBytes = 2048;
-
 // White space as the C library's scanf skips it.
 bool isCSpace(wchar_t c) { return c == L' ' || (c >= L'\t' && c <= L'\r'); }
 
@@ -101,19 +97,6 @@ std::vector<VidPid> parseIgnoredDevices(std::wstring_view text) {
         while (p < text.size() && isSeparator(text[p])) ++p;
     }
     return pairs;
-}
-
-std::vector<VidPid> readIgnoredDevices() {
-    // The registry is offered one character less than the buffer holds, so
-    // the text always ends in a NUL whatever was stored.
-    wchar_t text[kIgnoreBufferBytes / sizeof(wchar_t)] = {};
-    DWORD size = kIgnoreBufferBytes - sizeof(wchar_t);
-    // Plain strings only: without RRF_NOEXPAND an expandable string would be
-    // expanded and pass as a plain one.
-    if (RegGetValueW(HKEY_CURRENT_USER, kSettingsKey, kIgnoreDevicesValue, RRF_RT_REG_SZ | RRF_NOEXPAND, nullptr,
-                     text, &size) != ERROR_SUCCESS)
-        return {};
-    return parseIgnoredDevices(text);
 }
 
 bool isIgnoredInterface(const std::vector<VidPid>& ignored, const HidInterfaceInfo& info) {

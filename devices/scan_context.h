@@ -50,12 +50,6 @@ public:
     void scanGenericHidBattery();  // 72: the standard HID battery usages
 };
 
-// The pairs the user excludes from every scan (the IgnoreDevices setting), in
-// stored order, duplicates kept; empty when the value is missing, not a plain
-// string or too long. Only the HID list is filtered by them: readings from
-// Bluetooth, XInput and the HeadsetControl program are not.
-std::vector<VidPid> readIgnoredDevices();
-
 // The pairs named in an IgnoreDevices text: hexadecimal "vid:pid" entries
 // (optional 0x, cut to 16 bits) separated by any mix of spaces, commas and
 // semicolons; text that does not parse is passed over one character at a time.

@@ -40,7 +40,7 @@ struct HidppDevicePair {
     bool longOpen = false;
     // No exchange waits past this; once it has passed, none is started.
     // Set per device, so a device that answers slowly cannot hold the scan.
-    Deadline budget{~uint64_t{0}};
+    Deadline budget = Deadline::never();
 };
 
 enum class HidppResult : int32_t {

@@ -1,6 +1,13 @@
 #include "drivers/scan_dispatcher.h"
 
 #include "devices/scan_context.h"
+#include "state/settings.h"
+
+std::vector<VidPid> readIgnoredDevices() {
+    std::wstring text;
+    if (!readSettingString(kIgnoreDevices, kIgnoreDevicesBytes, text)) return {};
+    return parseIgnoredDevices(text);
+}
 
 std::vector<DeviceReading> scanAllDevices() { return scanAllDevices(driverChain()); }
 

@@ -57,3 +57,35 @@ DeviceKind kindFromName(const std::wstring& name) {
             if (word && lowerNameContains(lower, word)) return group.kind;
     return DeviceKind::Other;
 }
+
+bool requestReply(HidDevice& device, const Bytes& request, const std::function<bool(const Bytes&)>& matches,
+                  Bytes& reply, uint32_t timeoutMs, const Deadline& budget) {
+    if (budget.passed()) return false;
+    device.flush();
+    if (!device.writeOutput(request, kRequestWriteTimeoutMs)) return false;
+    return listenForInput(device, budget.within(timeoutMs), [&](const Bytes& report) {
+        if (!matches(report)) return false;
+        reply = report;
+        return true;
+    });
+}
+
+bool matchesCollection(const HidInterfaceInfo& info, const CollectionSelector& selector) {
+    const auto field = [](int32_t wanted, int32_t actual) { return wanted == kAnyField || wanted == actual; };
+    const auto length = [&](uint16_t wanted, uint16_t actual) {
+        return selector.exactLengths ? actual == wanted : actual >= wanted;
+    };
+    return field(selector.usagePage, info.caps.UsagePage) && field(selector.usage, info.caps.Usage) &&
+           field(selector.interfaceNumber, info.interfaceNumber) &&
+           length(selector.inputLength, info.caps.InputReportByteLength) &&
+           length(selector.outputLength, info.caps.OutputReportByteLength) &&
+           length(selector.featureLength, info.caps.FeatureReportByteLength);
+}
+
+std::vector<const HidInterfaceInfo*> findCollections(const std::vector<HidInterfaceInfo>& interfaces, uint16_t vid,
+                                                     uint16_t pid, const CollectionSelector& selector) {
+    std::vector<const HidInterfaceInfo*> found;
+    for (const auto& info : interfaces)
+        if (info.vid == vid && info.pid == pid && matchesCollection(info, selector)) found.push_back(&info);
+    return found;
+}

@@ -1,8 +1,12 @@
 #pragma once
 // Small helpers that drivers of many vendors share.
+#include "devices/deadline.h"
 #include "devices/device_reading.h"
+#include "devices/hid_device.h"
 
 #include <cstdint>
+#include <functional>
+#include <vector>
 #include <string>
 
 // Exactly four upper-case hexadecimal digits: device keys are built from it.
@@ -28,3 +32,34 @@ DeviceKind kindFromName(const std::wstring& name);
 
 // Whether the lower-cased name contains the (lower-case) word.
 bool lowerNameContains(const std::wstring& lowerName, const wchar_t* word);
+
+// How long an output write of a request may take before it counts as failed.
+inline constexpr int32_t kRequestWriteTimeoutMs = 500;
+
+// The exchange most vendor protocols are made of: drop stale input reports,
+// write the request (padded to the output length), then listen until a report
+// satisfies matches, for at most timeoutMs and never past budget. True with
+// that report in reply (the leading 0 of id-less reports dropped); false when
+// the write fails or nothing matching arrives in time.
+bool requestReply(HidDevice& device, const Bytes& request, const std::function<bool(const Bytes&)>& matches,
+                  Bytes& reply, uint32_t timeoutMs, const Deadline& budget = Deadline::never());
+
+// Which collections of a device a driver talks to, declared by each model
+// row. A field left at kAnyField matches every value; report lengths include
+// the report-id byte and are minimums unless exactLengths is set.
+inline constexpr int32_t kAnyField = -0x10000;
+struct CollectionSelector {
+    int32_t usagePage = kAnyField;
+    int32_t usage = kAnyField;
+    int32_t interfaceNumber = kAnyField;  // -1: a path without "&mi_"
+    uint16_t inputLength = 0;
+    uint16_t outputLength = 0;
+    uint16_t featureLength = 0;
+    bool exactLengths = false;
+};
+
+bool matchesCollection(const HidInterfaceInfo& info, const CollectionSelector& selector);
+
+// The collections of vid:pid among interfaces that match, in list order.
+std::vector<const HidInterfaceInfo*> findCollections(const std::vector<HidInterfaceInfo>& interfaces, uint16_t vid,
+                                                     uint16_t pid, const CollectionSelector& selector);

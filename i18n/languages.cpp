@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "app/settings.h"
+#include "state/settings.h"
 #include "i18n/phrase_file.h"
 #include "i18n/translate.h"
 
@@ -16,7 +16,6 @@ std::string translationTemplate;
 
 namespace {
 
-constexpr DWORD kLanguageValueBytes = 126;
 // A phrase file is a few kilobytes; anything this big is not one.
 constexpr ULONGLONG kMaxPhraseFileBytes = 512 * 1024;
 
@@ -169,7 +168,7 @@ void loadLanguages() {
     if (!program.empty()) loadPhraseFolder(program + L"\\lang");
     loadPhraseFolder(userLanguageFolder());
     languageSetting.clear();
-    readSettingString(kLanguage, kLanguageValueBytes, languageSetting);
+    readSettingString(kLanguage, kLanguageBytes, languageSetting);
     applyLanguage();
 }
 

@@ -73,9 +73,13 @@ PhraseHeaders readPhraseHeaders(const std::vector<PhraseLine>& lines, const std:
 
 std::vector<ResourceBlock> splitResourceBlocks(std::string_view data) {
     std::vector<ResourceBlock> blocks;
-    size_t start = data.starts_with(kBlockStart) ? 0 : data.find("\n@file ");
-    if (start == std::string_view::npos) return blocks;
-    if (start != 0) ++start;
+    size_t start = 0;
+    if (!data.starts_with(kBlockStart)) {
+        // A separator found by the search starts at its line break: step past it.
+        start = data.find("\n@file ");
+        if (start == std::string_view::npos) return blocks;
+        ++start;
+    }
     while (start < data.size()) {
         size_t lineEnd = data.find('\n', start);
         if (lineEnd == std::string_view::npos) lineEnd = data.size();

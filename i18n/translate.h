@@ -23,7 +23,8 @@ std::wstring translateString(const std::wstring& phrase);
 using PhrasePairs = std::vector<std::pair<std::wstring, std::wstring>>;
 
 // Translates the format, then replaces every "{name}" by its value, pair by
-// pair; a value may itself carry a later pair's token, which is then filled too.
+// pair, each in one pass over the text; a value may itself carry a later
+// pair's token, which is then filled too.
 std::wstring translateFormat(const std::wstring& format, const PhrasePairs& pairs);
 
 bool isRightToLeft();

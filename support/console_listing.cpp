@@ -34,7 +34,7 @@ std::wstring stateText(const DeviceReading& r) {
 }
 
 std::wstring brandName(const DeviceReading& r) {
-    const BrandId brand = r.identifyBrand();
+    const BrandId brand = identifyBrand(r);
     return brand == BrandId::None ? L"" : brandInfo(brand).name;
 }
 

@@ -169,22 +169,22 @@ bool containsWord(const std::wstring& text, const std::wstring& word) {
     return false;
 }
 
-BrandId DeviceReading::identifyBrand() const {
+BrandId identifyBrand(const DeviceReading& reading) {
     for (const BrandPrefixRule& rule : kPrefixRules)
-        if (startsWith(key, rule.prefix)) return rule.brand;
+        if (startsWith(reading.key, rule.prefix)) return rule.brand;
 
-    std::wstring lower = name;
+    std::wstring lower = reading.name;
     for (wchar_t& c : lower) c = static_cast<wchar_t>(towlower(c));
     // Sony makes both PlayStation pads and ordinary headphones under one vendor id.
     const bool sonyAudio = isSonyAudioName(lower);
 
-    if (vid != 0) {
+    if (reading.vid != 0) {
         for (const BrandVendorRule& rule : kVendorRules) {
-            if (rule.vid != vid) continue;
+            if (rule.vid != reading.vid) continue;
             if (rule.brand == BrandId::PlayStation && sonyAudio) continue;
             return rule.brand;
         }
-        if (vid == kMicrosoftVid && kind == DeviceKind::Controller) return BrandId::Xbox;
+        if (reading.vid == kMicrosoftVid && reading.kind == DeviceKind::Controller) return BrandId::Xbox;
     }
     if (sonyAudio) return BrandId::None;
 

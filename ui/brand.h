@@ -48,5 +48,8 @@ Rgb brandColour(BrandId id, bool light);
 // The name is already lower-cased.
 bool isSonyAudioName(const std::wstring& lowerName);
 
+// The maker of a reading, from the key prefix, the vendor id or the name.
+BrandId identifyBrand(const DeviceReading& reading);
+
 // Whether word occurs in text with no letter or digit directly on either side.
 bool containsWord(const std::wstring& text, const std::wstring& word);

@@ -1,48 +1,16 @@
 #pragma once
 // Owning wrappers for GDI and USER drawing handles: fonts, bitmaps, memory DCs
-// and icons, each released the one right way.
+// and icons (state/owned_icon.h), each released the one right way.
+#include "state/owned_icon.h"
+
 #include <windows.h>
-
-#include <utility>
-
-// One drawing handle, released by Free when replaced or destroyed.
-template <typename T, typename Free>
-class OwnedDrawingHandle {
-public:
-    OwnedDrawingHandle() = default;
-    explicit OwnedDrawingHandle(T h) : h_(h) {}
-    OwnedDrawingHandle(const OwnedDrawingHandle&) = delete;
-    OwnedDrawingHandle& operator=(const OwnedDrawingHandle&) = delete;
-    OwnedDrawingHandle(OwnedDrawingHandle&& o) noexcept : h_(std::exchange(o.h_, nullptr)) {}
-    OwnedDrawingHandle& operator=(OwnedDrawingHandle&& o) noexcept {
-        if (this != &o) reset(std::exchange(o.h_, nullptr));
-        return *this;
-    }
-    ~OwnedDrawingHandle() { reset(); }
-
-    T get() const { return h_; }
-    T release() { return std::exchange(h_, nullptr); }
-    explicit operator bool() const { return h_ != nullptr; }
-    void reset(T h = nullptr) {
-        if (h_) Free{}(h_);
-        h_ = h;
-    }
-
-private:
-    T h_ = nullptr;
-};
 
 struct DeleteGdiObject {
     void operator()(HGDIOBJ h) const { DeleteObject(h); }
 };
-struct DestroyIconHandle {
-    void operator()(HICON h) const { DestroyIcon(h); }
-};
 
 using UniqueFont = OwnedDrawingHandle<HFONT, DeleteGdiObject>;
 using UniqueBitmap = OwnedDrawingHandle<HBITMAP, DeleteGdiObject>;
-// An icon made at run time.
-using UniqueIcon = OwnedDrawingHandle<HICON, DestroyIconHandle>;
 
 // A memory DC compatible with the screen; puts back what was selected into it
 // before it is deleted, so the selected objects can be freed afterwards.

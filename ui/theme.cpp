@@ -1,6 +1,6 @@
 #include "ui/theme.h"
 
-#include "app/settings.h"
+#include "state/settings.h"
 
 namespace {
 

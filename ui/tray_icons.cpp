@@ -1,10 +1,9 @@
 #include "ui/tray_icons.h"
 
-#include "app/app_state.h"
-#include "app/device_map.h"
-#include "app/settings.h"
 #include "devices/win32_api.h"
 #include "i18n/translate.h"
+#include "state/display_state.h"
+#include "ui/brand.h"
 #include "ui/display_mode.h"
 #include "ui/tray_drawing.h"
 #include "ui/tray_rules.h"
@@ -16,8 +15,9 @@
 // cbSize, and only this one carries the version-4 behaviour asked for below.
 static_assert(sizeof(NOTIFYICONDATAW) == 976);
 
-HICON placeholderIcon = nullptr;
+UniqueIcon placeholderIcon;
 bool placeholderShown = false;
+bool placeholderVersionSet = false;
 
 namespace {
 
@@ -35,13 +35,12 @@ void copyCut(wchar_t (&field)[N], const wchar_t* text) {
     field[N - 1] = L'\0';
 }
 
-BOOL addTrayIcon(NOTIFYICONDATAW& data) {
-    const BOOL added = win32().Shell_NotifyIconW(NIM_ADD, &data);
-    if (added) {
-        data.uVersion = kNotifyVersion;
-        win32().Shell_NotifyIconW(NIM_SETVERSION, &data);
-    }
-    return added;
+// Until the version is set the shell sends old-style callbacks, which never
+// open the menu; a version that failed is asked for again at the next update.
+void ensureNotifyVersion(NOTIFYICONDATAW& data, bool& versionSet) {
+    if (versionSet) return;
+    data.uVersion = kNotifyVersion;
+    versionSet = win32().Shell_NotifyIconW(NIM_SETVERSION, &data) != FALSE;
 }
 
 Rgb placeholderColour() {
@@ -55,7 +54,7 @@ std::wstring formatStatusText(const DeviceEntry& entry) {
 }
 
 BOOL setTrayIcon(bool modify, UINT id, HICON icon, const std::wstring& tip, const wchar_t* balloonTitle,
-                 const std::wstring& balloonText) {
+                 const std::wstring& balloonText, bool& versionSet) {
     NOTIFYICONDATAW data{};
     data.cbSize = sizeof(data);
     data.hWnd = mainWindow;
@@ -71,9 +70,13 @@ BOOL setTrayIcon(bool modify, UINT id, HICON icon, const std::wstring& tip, cons
         data.dwInfoFlags = NIIF_WARNING;
     }
     // A shell that lost the icon (or never took it) refuses the modify; adding
-    // it again keeps the device visible.
-    if (modify && win32().Shell_NotifyIconW(NIM_MODIFY, &data)) return TRUE;
-    return addTrayIcon(data);
+    // it again keeps the device visible. A new icon starts at the old version.
+    if (!modify || !win32().Shell_NotifyIconW(NIM_MODIFY, &data)) {
+        versionSet = false;
+        if (!win32().Shell_NotifyIconW(NIM_ADD, &data)) return FALSE;
+    }
+    ensureNotifyVersion(data, versionSet);
+    return TRUE;
 }
 
 BOOL removeTrayIcon(UINT id) {
@@ -84,31 +87,31 @@ BOOL removeTrayIcon(UINT id) {
     return win32().Shell_NotifyIconW(NIM_DELETE, &data);
 }
 
-void DeviceEntry::updateTrayIcon() {
-    if (!reading.connected || widgetActive || isHidden()) {
-        if (iconShown) {
-            removeTrayIcon(iconId);
-            iconShown = false;
+void updateTrayIcon(DeviceEntry& entry) {
+    const DeviceReading& reading = entry.reading;
+    if (!reading.connected || widgetActive || entry.isHidden()) {
+        if (entry.iconShown) {
+            removeTrayIcon(entry.iconId);
+            entry.iconShown = false;
         }
         return;
     }
 
     const bool live = reading.percent >= 0;
-    const int value = live ? reading.percent : lastKnownPercent;
-    const BrandId brand = appSettings.brandColors ? reading.identifyBrand() : BrandId::None;
+    const int value = live ? reading.percent : entry.lastKnownPercent;
+    const BrandId brand = appSettings.brandColors ? identifyBrand(reading) : BrandId::None;
     const int size = trayIconSize();
     std::wstring key = makeIconKey(value, reading.charging, live, lightTheme, brand, size);
-    if (key != iconKey || !icon) {
-        if (icon) DestroyIcon(icon);
-        icon =
-            drawTrayIcon(size, lightTheme, iconText(value), value, pickTextColour(value, reading.charging, lightTheme),
-                         pickBarColour(value, reading.charging, brand, lightTheme), !live);
-        iconKey = std::move(key);
+    if (key != entry.iconKey || !entry.icon) {
+        entry.icon.reset(drawTrayIcon(size, lightTheme, iconText(value), value,
+                                      pickTextColour(value, reading.charging, lightTheme),
+                                      pickBarColour(value, reading.charging, brand, lightTheme), !live));
+        entry.iconKey = std::move(key);
     }
 
-    const std::wstring tip = reading.name + L"\n" + formatStatusText(*this);
+    const std::wstring tip = reading.name + L"\n" + formatStatusText(entry);
     std::wstring balloonTitle, balloonText;
-    const bool balloon = lowBatteryBalloonDue(lowBatteryNotified, reading.percent, value, reading.charging);
+    const bool balloon = lowBatteryBalloonDue(entry.lowBatteryNotified, reading.percent, value, reading.charging);
     if (balloon) {
         balloonTitle = translate(L"Low battery");
         balloonText = translateFormat(L"{name} is at {percent}%",
@@ -117,8 +120,9 @@ void DeviceEntry::updateTrayIcon() {
 
     // Only an icon the shell took counts as shown; a refused one is added
     // again at the next update, and the placeholder stays meanwhile.
-    if (setTrayIcon(iconShown, iconId, icon, tip, balloon ? balloonTitle.c_str() : nullptr, balloonText))
-        iconShown = true;
+    if (setTrayIcon(entry.iconShown, entry.iconId, entry.icon.get(), tip, balloon ? balloonTitle.c_str() : nullptr,
+                    balloonText, entry.iconVersionSet))
+        entry.iconShown = true;
 }
 
 void updatePlaceholderIcon() {
@@ -134,31 +138,34 @@ void updatePlaceholderIcon() {
 
     const int size = trayIconSize();
     const bool redraw = !placeholderIcon || placeholderSize != size;
-    if (placeholderShown && !redraw) return;
+    // A placeholder the shell holds without its version is sent again, so the
+    // version is asked for again.
+    if (placeholderShown && !redraw && placeholderVersionSet) return;
     if (redraw) {
-        if (placeholderIcon) DestroyIcon(placeholderIcon);
         const Rgb c = placeholderColour();
-        placeholderIcon = drawTrayIcon(size, lightTheme, L"-", -1, c, c, true);
+        placeholderIcon.reset(drawTrayIcon(size, lightTheme, L"-", -1, c, c, true));
         placeholderSize = size;
     }
     const std::wstring tip = L"Zorvane\n" + translate(L"No devices with battery info found");
-    if (setTrayIcon(placeholderShown, TRAY_ID_PLACEHOLDER, placeholderIcon, tip, nullptr, L"")) placeholderShown = true;
+    if (setTrayIcon(placeholderShown, TRAY_ID_PLACEHOLDER, placeholderIcon.get(), tip, nullptr, L"",
+                    placeholderVersionSet))
+        placeholderShown = true;
 }
 
 void rebuildTrayIcons() {
     if (placeholderIcon) {
-        DestroyIcon(placeholderIcon);
-        placeholderIcon = nullptr;
+        // Taken off the shell before the handle goes.
         if (placeholderShown) {
             removeTrayIcon(TRAY_ID_PLACEHOLDER);
             placeholderShown = false;
         }
+        placeholderIcon.reset();
     }
     // The old handle stays with the entry until the redraw replaces it, so
     // the shell never holds a destroyed icon.
     for (auto& [key, entry] : deviceMap) {
         entry.iconKey.clear();
-        entry.updateTrayIcon();
+        updateTrayIcon(entry);
     }
     updatePlaceholderIcon();
 }

@@ -1,10 +1,10 @@
 #pragma once
 // The notification-area icons: one per visible device while the taskbar
 // widget is not in use, and a placeholder that keeps the program reachable
-// while no device icon is shown. UI thread only.
-//
-// DeviceEntry::updateTrayIcon (declared with DeviceEntry) brings one device's
-// icon in line with its state; it is defined in tray_icons.cpp.
+// while no device icon is shown. They read the display state
+// (state/display_state.h) and keep each entry's drawn icon. UI thread only.
+#include "state/owned_icon.h"
+
 #include <windows.h>
 
 #include <string>
@@ -15,8 +15,9 @@ inline constexpr UINT TRAY_ID_PLACEHOLDER = 1;
 
 // The drawn placeholder (cached until rebuildTrayIcons) and whether the shell
 // has it.
-extern HICON placeholderIcon;
+extern UniqueIcon placeholderIcon;
 extern bool placeholderShown;
+extern bool placeholderVersionSet;
 
 // The status line of tooltips, widget tooltips and menu labels.
 std::wstring formatStatusText(const DeviceEntry& entry);
@@ -24,10 +25,17 @@ std::wstring formatStatusText(const DeviceEntry& entry);
 // Adds (modify false) or modifies icon `id` of the main window. A null
 // balloonTitle sends no balloon. A modify the shell refuses, because it does
 // not know the icon, is followed by one add. Returns TRUE when the shell now
-// holds the icon as sent.
+// holds the icon as sent. versionSet is the icon's own record of whether the
+// shell took NIM_SETVERSION: an add clears it, and while it is false every
+// call asks for the version again.
 BOOL setTrayIcon(bool modify, UINT id, HICON icon, const std::wstring& tip, const wchar_t* balloonTitle,
-                 const std::wstring& balloonText);
+                 const std::wstring& balloonText, bool& versionSet);
 BOOL removeTrayIcon(UINT id);
+
+// Brings one device's icon in line with its state: drawn again when its look
+// changed, added, modified or removed at the shell, with the low-battery
+// balloon when due.
+void updateTrayIcon(DeviceEntry& entry);
 
 // Shows the placeholder while no device icon and no widget exist, else
 // removes it.

@@ -53,8 +53,6 @@ void operator delete(void* p, size_t) noexcept { operator delete(p); }
 int64_t liveAllocations() { return live.load(); }
 
 void AppStateScope::reset() {
-    for (auto& [key, entry] : deviceMap)
-        if (entry.icon) DestroyIcon(entry.icon);
     deviceMap.clear();
     hiddenDevices.clear();
     deviceOrder.clear();

@@ -4,7 +4,6 @@
 // live heap allocations.
 #include "app/app_state.h"
 #include "app/device_map.h"
-#include "app/settings.h"
 #include "devices/win32_api.h"
 
 #include <windows.h>

@@ -3,7 +3,7 @@
 #include "app/device_map.h"
 #include "app/poll_thread.h"
 #include "tests/app/app_fixture.h"
-#include "tests/app/registry_values.h"
+#include "tests/state/registry_values.h"
 #include "tests/sim/scratch.h"
 #include "tests/sim/sim_bus.h"
 
@@ -138,7 +138,7 @@ TEST_F(DeviceMapTest, AnErasedEntryReleasesItsIcon) {
     const BYTE xorMask[4] = {};
     HICON icon = CreateIcon(nullptr, 1, 1, 1, 1, andMask, xorMask);
     ASSERT_NE(icon, nullptr);
-    deviceMap.at(L"k").icon = icon;
+    deviceMap.at(L"k").icon.reset(icon);
     merge({});
     EXPECT_TRUE(deviceMap.empty());
     EXPECT_FALSE(DestroyIcon(icon));  // already destroyed by the merge

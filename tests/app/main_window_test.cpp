@@ -5,8 +5,11 @@
 #include "app/poll_results.h"
 #include "app/poll_thread.h"
 #include "tests/app/app_fixture.h"
+#include "tests/sim/scratch.h"
 #include "tests/sim/sim_bus.h"
 #include "tests/sim/sim_shell.h"
+#include "tests/state/registry_values.h"
+#include "ui/tray_icons.h"
 
 #include <gtest/gtest.h>
 
@@ -138,19 +141,74 @@ TEST_F(MainWindowTest, PostedPollResultsAreMergedAndOwnedByTheWindow) {
     EXPECT_EQ(liveAllocations(), before);
 }
 
+// Any program can post WM_POLL_RESULTS to the window: made-up values, a
+// pointer to memory the window does not own, or a replay of a real post.
+// None is taken; the real poll still merges, once.
+TEST_F(MainWindowTest, ForgedPollResultsAreIgnored) {
+    ReadingVector notHandedOver;
+    notHandedOver.push_back(makeDemoReading(L"forged", L"Forged", DeviceKind::Mouse, 1, 0, false));
+    const int64_t before = liveAllocations();
+    for (LPARAM forged : {LPARAM{0x10}, LPARAM{-1}, reinterpret_cast<LPARAM>(&notHandedOver)})
+        ASSERT_TRUE(PostMessageW(window, WM_POLL_RESULTS, 0, forged));
+    auto readings = std::make_unique<ReadingVector>();
+    makeDemoReadings(*readings);
+    const auto real = reinterpret_cast<LPARAM>(readings.get());
+    ASSERT_TRUE(postPollResults(window, std::move(readings)));
+    ASSERT_TRUE(PostMessageW(window, WM_POLL_RESULTS, 0, real));  // the replay
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+
+    EXPECT_EQ(deviceMap.size(), 16u);
+    EXPECT_EQ(deviceMap.count(L"forged"), 0u);
+    ASSERT_EQ(notHandedOver.size(), 1u);
+    EXPECT_EQ(notHandedOver[0].key, L"forged");
+    deviceMap.clear();
+    EXPECT_EQ(liveAllocations(), before);
+}
+
 TEST_F(MainWindowTest, ANewTaskbarGetsEveryIconAgain) {
     SimShell shell;
     WM_TASKBAR_CREATED = RegisterWindowMessageW(L"TaskbarCreated");
     ASSERT_NE(WM_TASKBAR_CREATED, 0u);
     auto readings = std::make_unique<ReadingVector>();
     makeDemoReadings(*readings);
+    readings->push_back(makeDemoReading(L"hidden:1", L"Hidden", DeviceKind::Mouse, 40, 0, false));
+    readings->push_back(makeDemoReading(L"off:1", L"Off", DeviceKind::Mouse, 40, 0, false));
+    readings->back().connected = false;
+    hiddenDevices.insert(L"hidden:1");
     mergePollResults(std::move(readings));
     shell.icons.clear();  // Explorer restarted with an empty notification area
 
     EXPECT_EQ(send(WM_TASKBAR_CREATED), 0);
     for (auto& [key, entry] : deviceMap)
         EXPECT_EQ(shell.shows(entry.iconId), entry.reading.connected && !entry.isHidden()) << key;
-    EXPECT_EQ(deviceMap.size(), 16u);
+    EXPECT_EQ(deviceMap.size(), 18u);
+    EXPECT_EQ(shell.icons.size(), 16u);
+    EXPECT_FALSE(shell.shows(deviceMap.at(L"hidden:1").iconId));
+    EXPECT_FALSE(shell.shows(deviceMap.at(L"off:1").iconId));
+    EXPECT_FALSE(shell.shows(TRAY_ID_PLACEHOLDER));
+}
+
+// A colour-set broadcast whose theme is the one in use: no redraw, no shell
+// call, the same icon handles.
+TEST_F(MainWindowTest, AnUnchangedThemeLeavesTheIconsAlone) {
+    ScratchRegistry registry;
+    SimShell shell;
+    for (bool light : {false, true}) {
+        putDword(kSystemUsesLightTheme, light ? 1 : 0, kPersonalizeKey);
+        lightTheme = light;
+        auto readings = std::make_unique<ReadingVector>();
+        makeDemoReadings(*readings);
+        mergePollResults(std::move(readings));
+        std::map<std::wstring, HICON> icons;
+        for (auto& [key, entry] : deviceMap) icons[key] = entry.icon.get();
+        const size_t calls = shell.calls.size();
+
+        EXPECT_EQ(send(WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(L"ImmersiveColorSet")), 0);
+        EXPECT_EQ(lightTheme, light);
+        EXPECT_EQ(shell.calls.size(), calls);
+        for (auto& [key, entry] : deviceMap) EXPECT_EQ(entry.icon.get(), icons.at(key)) << key;
+    }
 }
 
 TEST_F(MainWindowTest, DestroyStopsTheTimerAndThePollThreadAndReleasesIcons) {
@@ -166,7 +224,7 @@ TEST_F(MainWindowTest, DestroyStopsTheTimerAndThePollThreadAndReleasesIcons) {
         mergePollResults(std::move(readings));
         const BYTE andMask[4] = {0xFF, 0xFF, 0xFF, 0xFF}, xorMask[4] = {};
         HICON icon = CreateIcon(nullptr, 1, 1, 1, 1, andMask, xorMask);
-        deviceMap.at(L"k").icon = icon;
+        deviceMap.at(L"k").icon.reset(icon);
 
         window = CreateWindowExW(0, kMainWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                                  GetModuleHandleW(nullptr), nullptr);
@@ -176,7 +234,7 @@ TEST_F(MainWindowTest, DestroyStopsTheTimerAndThePollThreadAndReleasesIcons) {
         EXPECT_EQ(api.timers, (std::vector<TimerCall>{{false, window, TIMER_DISPLAY_MODE, 0}}));
         EXPECT_TRUE(isSignalled(quitEvent));
         EXPECT_EQ(api.waitTimeouts, thread ? std::vector<DWORD>{5000} : std::vector<DWORD>{});
-        EXPECT_EQ(deviceMap.at(L"k").icon, nullptr);
+        EXPECT_FALSE(deviceMap.at(L"k").icon);
         EXPECT_FALSE(DestroyIcon(icon));
         MSG msg;
         ASSERT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));

@@ -130,6 +130,10 @@ TEST_F(PollThreadTest, APollThatCannotBePostedIsFreedByTheThread) {
 }
 
 TEST_F(PollThreadTest, ResultsStillQueuedAtExitAreFreed) {
+    // The drain frees only what the polling thread handed over.
+    ReadingVector notHandedOver(1);
+    PostMessageW(window.get(), WM_POLL_RESULTS, 0, reinterpret_cast<LPARAM>(&notHandedOver));
+    PostMessageW(window.get(), WM_POLL_RESULTS, 0, 0x10);
     const int64_t before = liveAllocations();
     for (int i = 0; i < 2; ++i) {
         auto readings = std::make_unique<ReadingVector>();
@@ -145,6 +149,7 @@ TEST_F(PollThreadTest, ResultsStillQueuedAtExitAreFreed) {
     ASSERT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));  // other messages stay
     EXPECT_EQ(msg.message, static_cast<UINT>(WM_APP + 9));
     EXPECT_FALSE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(notHandedOver.size(), 1u);
 }
 
 }  // namespace

@@ -1,9 +1,15 @@
 // The start mode from the command line, and the tray program as a process:
 // one instance per log-on, and --quit closing it.
 #include "app/app_state.h"
+#include "app/display_seams.h"
+#include "app/main_window.h"
 #include "app/tray_program.h"
+#include "i18n/languages.h"
 #include "tests/app/app_fixture.h"
 #include "tests/sim/scratch.h"
+#include "tests/sim/sim_shell.h"
+#include "tests/state/registry_values.h"
+#include "ui/tray_icons.h"
 
 #include <gtest/gtest.h>
 
@@ -49,6 +55,60 @@ TEST(QuitTest, WithoutARunningInstanceQuitEndsAtOnce) {
     RecordingApi api;
     EXPECT_EQ(quitRunningInstance(), 0);
     EXPECT_TRUE(api.sleeps.empty());
+}
+
+// Every start-up read lands where the display and the menu look for it, and
+// the display starts: a scratch registry with a value of each kind.
+TEST(StartUpTest, SettingsListsAndLanguageAreReadThenTheDisplayStarts) {
+    ScratchRegistry registry;
+    AppStateScope state;
+    SimShell shell;
+    MessageWindow window;
+    mainWindow = window.get();
+    putDword(kTaskbarWidget.name, 0);
+    putDword(kBrandColors.name, 1);
+    putDword(kStackedLayout.name, 1);
+    putText(kWidgetMonitor, L"main");
+    putText(kLanguage, L"de");
+    putText(kHiddenDevices, std::wstring(L"logi:1\0razer:2\0logi:1", 21), REG_MULTI_SZ);
+    putText(kDeviceOrder, std::wstring(L"razer:2\0logi:1\0razer:2", 23), REG_MULTI_SZ);
+
+    readSettingsAndStartDisplay();
+
+    EXPECT_FALSE(appSettings.taskbarWidget);
+    EXPECT_TRUE(appSettings.brandColors);
+    EXPECT_TRUE(appSettings.stackedLayout);
+    EXPECT_FALSE(appSettings.widgetBackground);
+    EXPECT_EQ(currentLanguage(), L"de");
+    EXPECT_EQ(widgetMonitor, L"main");
+    EXPECT_EQ(hiddenDevices, (std::set<std::wstring>{L"logi:1", L"razer:2"}));
+    EXPECT_EQ(deviceOrder, (std::vector<std::wstring>{L"razer:2", L"logi:1", L"razer:2"}));
+    // No device yet: the placeholder keeps the program reachable.
+    EXPECT_TRUE(shell.shows(TRAY_ID_PLACEHOLDER));
+
+    stopDisplay();
+    placeholderIcon.reset();
+    setLanguage(L"");
+}
+
+// "--quit" against a window that never closes: 50 lookups 100 ms apart, then
+// it gives up with 0. The window stays; nothing here pumps its messages.
+TEST(QuitTest, AWindowThatIgnoresCloseIsGivenUpOn) {
+    registerMainWindowClass(GetModuleHandleW(nullptr));
+    HWND stubborn = CreateWindowExW(WS_EX_TOOLWINDOW, kMainWindowClass, kMainWindowTitle, WS_POPUP, 0, 0, 0, 0,
+                                    nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(stubborn, nullptr);
+    SetWindowLongPtrW(stubborn, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&DefWindowProcW));
+    {
+        RecordingApi api;
+        EXPECT_EQ(quitRunningInstance(), 0);
+        EXPECT_EQ(api.sleeps, std::vector<DWORD>(50, 100));
+    }
+    EXPECT_EQ(FindWindowW(kMainWindowClass, nullptr), stubborn);
+    MSG msg;
+    ASSERT_TRUE(PeekMessageW(&msg, stubborn, WM_CLOSE, WM_CLOSE, PM_REMOVE));  // sent once, never answered
+    EXPECT_FALSE(PeekMessageW(&msg, stubborn, WM_CLOSE, WM_CLOSE, PM_REMOVE));
+    DestroyWindow(stubborn);
 }
 
 // A started copy of the program, ended at the end of the test if it still runs.
@@ -108,6 +168,14 @@ TEST(TrayProcessTest, ASecondInstanceEndsAtOnceAndQuitEndsTheFirst) {
     EXPECT_EQ(second.exitCodeWithin(10'000), 0);
     EXPECT_EQ(first.exitCodeWithin(0), -1);
     EXPECT_EQ(FindWindowW(kMainWindowClass, nullptr), window);
+
+    // Another process posts poll results of its own: the program takes no
+    // pointer it did not post, and goes on running.
+    for (LPARAM forged : {LPARAM{0x10}, LPARAM{0x12345678}, LPARAM{-1}})
+        ASSERT_TRUE(PostMessageW(window, WM_POLL_RESULTS, 0, forged));
+    DWORD_PTR answer = 0;
+    EXPECT_TRUE(SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5'000, &answer));  // still answers
+    EXPECT_EQ(first.exitCodeWithin(0), -1);
 
     Program quit(L"--quit");
     EXPECT_EQ(quit.exitCodeWithin(10'000), 0);

@@ -1,6 +1,8 @@
 // The ignore-list language, its registry value, and the claim rules drivers
 // share a scan by.
 #include "devices/scan_context.h"
+#include "drivers/scan_dispatcher.h"
+#include "state/settings.h"
 #include "tests/sim/scratch.h"
 
 #include <gtest/gtest.h>
@@ -54,22 +56,22 @@ protected:
     ScratchRegistry registry;
 
     void store(DWORD type, const std::wstring& text) {
-        ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, L"Software\\Zorvane", L"IgnoreDevices", type, text.c_str(),
+        ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, kSettingsKey, kIgnoreDevices, type, text.c_str(),
                                   static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t))),
                   ERROR_SUCCESS);
     }
 };
 
-TEST_F(IgnoreSetting, OnlyAPlainStringOfAtMost1022CharactersIsRead) {
+TEST_F(IgnoreSetting, OnlyAPlainStringOfAtMost1023CharactersIsRead) {
     EXPECT_EQ(show(readIgnoredDevices()), "");  // missing
 
     store(REG_SZ, L"046d:c539, 1532:00b4");
     EXPECT_EQ(show(readIgnoredDevices()), "046D:C539 1532:00B4");
 
     // The last pair decides whether the whole text was read.
-    store(REG_SZ, std::wstring(1022 - 9, L' ') + L"1532:00b4");
-    EXPECT_EQ(show(readIgnoredDevices()), "1532:00B4");
     store(REG_SZ, std::wstring(1023 - 9, L' ') + L"1532:00b4");
+    EXPECT_EQ(show(readIgnoredDevices()), "1532:00B4");
+    store(REG_SZ, std::wstring(1024 - 9, L' ') + L"1532:00b4");
     EXPECT_EQ(show(readIgnoredDevices()), "");
 
     store(REG_EXPAND_SZ, L"046d:c539");

@@ -1,6 +1,7 @@
 // The scan over the simulated bus: the ignore list, precedence by claims and
 // by chain order, the sub-chain, and the chain table itself.
 #include "drivers/scan_dispatcher.h"
+#include "state/settings.h"
 #include "devices/handles.h"
 #include "tests/sim/scratch.h"
 #include "tests/sim/sim_bus.h"
@@ -77,7 +78,7 @@ protected:
     ScanDispatcher() { bus.addWineVirtualDevices(); }
 
     void ignore(const std::wstring& text) {
-        RegSetKeyValueW(HKEY_CURRENT_USER, L"Software\\Zorvane", L"IgnoreDevices", REG_SZ, text.c_str(),
+        RegSetKeyValueW(HKEY_CURRENT_USER, kSettingsKey, kIgnoreDevices, REG_SZ, text.c_str(),
                         static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
     }
 };
@@ -110,6 +111,16 @@ TEST_F(ScanDispatcher, AnIgnoredPairIsInvisibleToEveryDriver) {
         EXPECT_EQ(c->requests[1].kind, K::Close);
     }
     EXPECT_EQ(sibling.count(K::GetFeature), 1);
+}
+
+// The longest list the setting holds is read whole: a pair at its very end
+// still keeps its device out of the scan.
+TEST_F(ScanDispatcher, AnIgnoreListOfExactly1023CharactersIsHonoured) {
+    const std::wstring tail = L"2222:0001";
+    ignore(std::wstring(1023 - tail.size(), L' ') + tail);
+    const ChainStep chain[] = {{1, 0, genericDriver}};
+    EXPECT_EQ(keys(scanAllDevices(chain)), (std::vector<std::wstring>{L"generic:4369:1", L"generic:4369:2"}));
+    EXPECT_EQ(headset.count(K::GetFeature), 0);
 }
 
 TEST_F(ScanDispatcher, StatsCountEnumerationOpensAndReportsPerScan) {

@@ -1,5 +1,7 @@
 #include "drivers/toolkit.h"
 #include "devices/scan_context.h"
+#include "tests/sim/bytes.h"
+#include "tests/sim/sim_bus.h"
 
 #include <gtest/gtest.h>
 
@@ -105,6 +107,75 @@ TEST(ScanContextTest, ClaimsAndUnclaimedProducts) {
     ctx.addReading(r, 0x1B1C, 0x0A6B);
     EXPECT_EQ(ctx.readings.size(), 2u);  // no de-duplication
     EXPECT_EQ(ctx.readings.back().vid, 0x1B1C);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RequestReply, FlushesWritesAndTakesTheFirstMatchingReportInTime) {
+    SimBus bus;
+    auto& c = bus.add(simHidPath(0x1234, 0x0001, 1), 0x1234, 0x0001, 0xFF00, 1, 9, 9, 0);
+    HidInterfaceInfo info;
+    info.path = c.path;
+    info.caps = c.caps;
+    HidDevice dev;
+    ASSERT_TRUE(dev.openReadWrite(info));
+    c.queueInput(hex("00 0F 99"));  // stale: dropped before the request goes out
+    c.onWrite = [&](const Bytes& request) {
+        c.queueInput(hex("00 AA 01"), 5);  // a report of no interest
+        if (request[1] == 0x0F) c.queueInput(hex("00 0F 20 37"), 20);
+    };
+    const auto isAnswer = [](const Bytes& r) { return r.size() > 1 && r[0] == 0x0F && r[1] == 0x20; };
+    Bytes reply;
+    ASSERT_TRUE(requestReply(dev, hex("00 0F 20"), isAnswer, reply, 1000));
+    EXPECT_EQ(reply, hex("0F 20 37 00 00 00 00 00"));
+    EXPECT_EQ(c.sent(SimRequest::Write).back(), hex("00 0F 20 00 00 00 00 00 00"));
+
+    // No answer: false after the time-out; a spent budget sends nothing.
+    const uint64_t start = bus.now();
+    EXPECT_FALSE(requestReply(dev, hex("00 10"), isAnswer, reply, 300));
+    EXPECT_GE(bus.now() - start, 300u);
+    const int writes = c.count(SimRequest::Write);
+    EXPECT_FALSE(requestReply(dev, hex("00 0F 20"), isAnswer, reply, 300, Deadline::after(0)));
+    EXPECT_EQ(c.count(SimRequest::Write), writes);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CollectionSelector, MatchesByDeclaredFieldsAndLengths) {
+    HidInterfaceInfo info;
+    info.vid = 0x248A;
+    info.pid = 0xFA02;
+    info.interfaceNumber = 0;
+    info.caps.UsagePage = 0x0001;
+    info.caps.Usage = 0x0000;
+    info.caps.InputReportByteLength = 33;
+    info.caps.OutputReportByteLength = 33;
+    struct Case {
+        CollectionSelector selector;
+        bool matches;
+    } cases[] = {
+        {{}, true},
+        {{0x0001, 0x0000, 0, 33, 33, 0, true}, true},
+        {{0x0001, 0x0000, 0, 33, 32, 0, true}, false},  // exact lengths
+        {{0x0001, 0x0000, 0, 33, 32}, true},            // minimums
+        {{0x0001, 0x0000, 0, 34}, false},
+        {{0x0001, 0x0002}, false},
+        {{kAnyField, kAnyField, 1}, false},
+        {{kAnyField, kAnyField, -1}, false},
+        {{0xFF00}, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(matchesCollection(info, c.selector), c.matches);
+
+    HidInterfaceInfo other = info;
+    other.pid = 0xFA03;
+    const std::vector<HidInterfaceInfo> list = {other, info, info};
+    const auto found = findCollections(list, 0x248A, 0xFA02, {0x0001});
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[0], &list[1]);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include "i18n/languages.h"
 #include "i18n/translate.h"
-#include "app/settings.h"
+#include "state/settings.h"
 #include "tests/sim/scratch.h"
 
 #include <gtest/gtest.h>
@@ -190,6 +190,29 @@ TEST_F(Languages, TranslateFormat) {
     EXPECT_EQ(translateFormat(L"{a}{a}", {{L"a", L"{a}"}}), L"{a}{a}");
     EXPECT_EQ(translateFormat(L"{page}", {{L"page", L""}}), L"");
     EXPECT_EQ(translateFormat(L"no tokens", {{L"x", L"y"}}), L"no tokens");
+}
+
+// A user's phrase file may be large, all placeholders: the substitution runs
+// on the UI thread and must stay one pass over the text. Four times the
+// largest phrase file makes the gap between the two wide enough that a busy
+// machine cannot blur it.
+TEST_F(Languages, TranslateFormatIsLinearInTheText) {
+    std::wstring huge, expected;
+    for (size_t i = 0; huge.size() < 2048 * 1024; ++i) {
+        huge += i % 2 ? L"{n}" : L"{percent}";
+        expected += i % 2 ? L"Mouse" : L"7";
+    }
+    phraseTable[L"{n} is at {percent}%"] = huge;
+    LARGE_INTEGER frequency{}, start{}, end{};
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&start);
+    const std::wstring out = translateFormat(L"{n} is at {percent}%", {{L"n", L"Mouse"}, {L"percent", L"7"}});
+    QueryPerformanceCounter(&end);
+    EXPECT_TRUE(out == expected);
+    // One pass takes well under a second even on a loaded machine; the
+    // quadratic one took about a second for a quarter of this text, so
+    // about sixteen here.
+    EXPECT_LT((end.QuadPart - start.QuadPart) * 1000 / frequency.QuadPart, 5000);
 }
 
 // The menu reloads the phrase files while it is still being built; texts it

@@ -92,6 +92,14 @@ TEST(PhraseFile, SplitsResourceBlocks) {
     ASSERT_EQ(inline_.size(), 1u);
     EXPECT_EQ(inline_[0].text, "x = @file b\n");
     EXPECT_TRUE(splitResourceBlocks("no blocks here").empty());
+
+    // Data that opens with a line break before its first block.
+    const auto leading = splitResourceBlocks("\n@file de\nExit = Beenden\n@file fr\nExit = Quitter\n");
+    ASSERT_EQ(leading.size(), 2u);
+    EXPECT_EQ(leading[0].name, "de");
+    EXPECT_EQ(leading[0].text, "Exit = Beenden\n");
+    EXPECT_EQ(leading[1].name, "fr");
+    EXPECT_EQ(leading[1].text, "Exit = Quitter\n");
 }
 
 }  // namespace

@@ -36,8 +36,10 @@ BOOL SimShell::handle(DWORD message, const NOTIFYICONDATAW& data) {
                 result = !failAdds && icons.insert(icon).second;
                 break;
             case NIM_MODIFY:
-            case NIM_SETVERSION:
                 result = icons.count(icon) != 0;
+                break;
+            case NIM_SETVERSION:
+                result = !failSetVersions && icons.count(icon) != 0;
                 break;
             case NIM_DELETE:
                 result = icons.erase(icon) != 0;

@@ -32,6 +32,7 @@ public:
     std::set<std::pair<HWND, UINT>> icons;  // registered (window, id) pairs
     bool running = true;                    // false: Explorer is gone, every call fails
     bool failAdds = false;                  // adds fail even though the shell runs
+    bool failSetVersions = false;           // NIM_SETVERSION fails even for a known icon
 
     // Calls of one kind, and of one kind for one icon id.
     std::vector<ShellCall> sent(DWORD message) const;

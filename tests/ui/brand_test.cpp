@@ -41,7 +41,7 @@ TEST(Brand, IdentifyPrecedence) {
         {reading(L"hid:x", L"Razer Viper", 0x1234), BrandId::Razer},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(c.r.identifyBrand(), c.expected) << std::string(c.r.key.begin(), c.r.key.end());
+        EXPECT_EQ(identifyBrand(c.r), c.expected) << std::string(c.r.key.begin(), c.r.key.end());
 }
 
 TEST(Brand, NameRules) {
@@ -83,7 +83,7 @@ TEST(Brand, NameRules) {
         {L"", BrandId::None},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(reading(L"hid:0", c.name).identifyBrand(), c.expected) << std::string(c.name, c.name + wcslen(c.name));
+        EXPECT_EQ(identifyBrand(reading(L"hid:0", c.name)), c.expected) << std::string(c.name, c.name + wcslen(c.name));
 }
 
 TEST(Brand, ContainsWord) {

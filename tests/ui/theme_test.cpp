@@ -1,4 +1,4 @@
-#include "app/settings.h"
+#include "state/settings.h"
 #include "tests/sim/scratch.h"
 #include "ui/fonts.h"
 #include "ui/theme.h"

@@ -5,8 +5,8 @@
 #include "app/device_map.h"
 #include "app/main_window.h"
 #include "app/poll_results.h"
-#include "app/settings.h"
 #include "i18n/translate.h"
+#include "state/display_state.h"
 #include "tests/sim/scratch.h"
 #include "tests/sim/sim_shell.h"
 #include "ui/display_mode.h"
@@ -25,8 +25,6 @@ protected:
         resetGlobals();
     }
     ~TrayIcons() override {
-        for (auto& [key, e] : deviceMap)
-            if (e.icon) DestroyIcon(e.icon);
         resetGlobals();
         mainWindow = nullptr;
         DestroyWindow(window);
@@ -38,9 +36,9 @@ protected:
         lightTheme = false;
         widgetActive = false;
         phraseTable.clear();
-        if (placeholderIcon) DestroyIcon(placeholderIcon);
-        placeholderIcon = nullptr;
+        placeholderIcon.reset();
         placeholderShown = false;
+        placeholderVersionSet = false;
     }
 
     DeviceEntry& device(const std::wstring& key, const std::wstring& name, int percent) {
@@ -57,7 +55,7 @@ protected:
         e.reading.percent = percent;
         e.reading.charging = charging;
         if (percent >= 0) e.lastKnownPercent = percent;
-        e.updateTrayIcon();
+        updateTrayIcon(e);
     }
     size_t mark() const { return shell.calls.size(); }
     std::vector<ShellCall> since(size_t from) const { return {shell.calls.begin() + from, shell.calls.end()}; }
@@ -68,7 +66,7 @@ protected:
 
 TEST_F(TrayIcons, FirstUpdateAddsThenModifiesWithTheFullRecord) {
     DeviceEntry& e = device(L"razer:demo", L"Viper", 80);
-    e.updateTrayIcon();
+    updateTrayIcon(e);
     ASSERT_EQ(shell.calls.size(), 2u);
     const ShellCall& add = shell.calls[0];
     EXPECT_EQ(add.message, DWORD{NIM_ADD});
@@ -77,7 +75,7 @@ TEST_F(TrayIcons, FirstUpdateAddsThenModifiesWithTheFullRecord) {
     EXPECT_EQ(add.data.uID, 0x4923675Eu);
     EXPECT_EQ(add.data.uFlags, kFlags);
     EXPECT_EQ(add.data.uCallbackMessage, 0x8001u);
-    EXPECT_EQ(add.data.hIcon, e.icon);
+    EXPECT_EQ(add.data.hIcon, e.icon.get());
     EXPECT_STREQ(add.data.szTip, L"Viper\n80%");
     EXPECT_EQ(shell.calls[1].message, DWORD{NIM_SETVERSION});
     EXPECT_EQ(shell.calls[1].data.uVersion, 4u);
@@ -94,7 +92,7 @@ TEST_F(TrayIcons, FirstUpdateAddsThenModifiesWithTheFullRecord) {
 
 TEST_F(TrayIcons, LongTextsAreCutToTheirFields) {
     DeviceEntry& e = device(L"demo:long", std::wstring(300, L'n'), 10);
-    e.updateTrayIcon();
+    updateTrayIcon(e);
     const ShellCall add = shell.sent(NIM_ADD).at(0);
     EXPECT_EQ(add.data.uFlags, kFlags | NIF_INFO);
     EXPECT_EQ(std::wcslen(add.data.szTip), 127u);
@@ -145,20 +143,20 @@ TEST_F(TrayIcons, LowBatteryBalloonSequence) {
 TEST_F(TrayIcons, TooltipOnlyChangeModifiesWithoutRedrawing) {
     DeviceEntry& e = device(L"hyperx:1", L"Cloud", 60);
     e.reading.status = L"Good";
-    e.updateTrayIcon();
-    const HICON drawn = e.icon;
+    updateTrayIcon(e);
+    const HICON drawn = e.icon.get();
     const std::wstring key = e.iconKey;
 
     for (auto change :
          {+[](DeviceEntry& d) { d.reading.status = L"Medium"; }, +[](DeviceEntry& d) { d.reading.detail = L"dock"; }}) {
         change(e);
         const size_t from = mark();
-        e.updateTrayIcon();
+        updateTrayIcon(e);
         auto calls = since(from);
         ASSERT_EQ(calls.size(), 1u);
         EXPECT_EQ(calls[0].message, DWORD{NIM_MODIFY});
         EXPECT_EQ(calls[0].data.hIcon, drawn);
-        EXPECT_EQ(e.icon, drawn);
+        EXPECT_EQ(e.icon.get(), drawn);
         EXPECT_EQ(e.iconKey, key);
     }
     EXPECT_STREQ(shell.calls.back().data.szTip, L"Cloud\nMedium (dock)");
@@ -177,20 +175,20 @@ TEST_F(TrayIcons, TooltipOnlyChangeModifiesWithoutRedrawing) {
 
 TEST_F(TrayIcons, BrandColoursAndAnotherScaleRedraw) {
     DeviceEntry& e = device(L"razer:0099", L"Viper", 40);
-    e.updateTrayIcon();
+    updateTrayIcon(e);
     EXPECT_EQ(e.iconKey.substr(0, 5), L"40ka0");
     appSettings.brandColors = true;
-    const HICON plain = e.icon;
-    e.updateTrayIcon();
+    const HICON plain = e.icon.get();
+    updateTrayIcon(e);
     EXPECT_EQ(e.iconKey.substr(0, 5), L"40ka1");
-    EXPECT_NE(e.icon, plain);
+    EXPECT_NE(e.icon.get(), plain);
 
     // Drawn before the display scaling changed: same look, other size.
     const std::wstring size = e.iconKey.substr(e.iconKey.find(L's'));
     e.iconKey.replace(e.iconKey.find(L's'), std::wstring::npos, L"s99");
-    const HICON scaled = e.icon;
-    e.updateTrayIcon();
-    EXPECT_NE(e.icon, scaled);
+    const HICON scaled = e.icon.get();
+    updateTrayIcon(e);
+    EXPECT_NE(e.icon.get(), scaled);
     EXPECT_EQ(e.iconKey, L"40ka1" + size);
 }
 
@@ -199,7 +197,7 @@ TEST_F(TrayIcons, RefusedAddIsNotCountedAsShown) {
     updatePlaceholderIcon();
     EXPECT_FALSE(placeholderShown);
     DeviceEntry& e = device(L"demo:1", L"Pad", 50);
-    e.updateTrayIcon();
+    updateTrayIcon(e);
     EXPECT_FALSE(e.iconShown);
     EXPECT_TRUE(shell.sent(NIM_SETVERSION).empty());
 
@@ -216,9 +214,54 @@ TEST_F(TrayIcons, RefusedAddIsNotCountedAsShown) {
     EXPECT_TRUE(shell.shows(e.iconId));
 }
 
+// A shell that refuses the version after the add would keep sending the old
+// callbacks, which never open the menu: each icon asks again at its next
+// update until the shell takes it, and then no more.
+TEST_F(TrayIcons, ARefusedVersionIsAskedForAgainUntilTaken) {
+    shell.failSetVersions = true;
+    DeviceEntry& e = device(L"demo:1", L"Pad", 50);
+    updateTrayIcon(e);
+    EXPECT_TRUE(e.iconShown);
+    EXPECT_EQ(shell.sent(NIM_SETVERSION).size(), 1u);
+
+    size_t from = mark();
+    report(e, 49);
+    auto calls = since(from);
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].message, DWORD{NIM_MODIFY});
+    EXPECT_EQ(calls[1].message, DWORD{NIM_SETVERSION});
+    EXPECT_EQ(calls[1].data.uID, e.iconId);
+    EXPECT_EQ(calls[1].data.uVersion, 4u);
+
+    shell.failSetVersions = false;
+    report(e, 48);
+    EXPECT_TRUE(shell.calls.back().result);
+    from = mark();
+    report(e, 47);
+    EXPECT_EQ(since(from).size(), 1u);  // the modify alone
+
+    // The placeholder keeps its own record.
+    hiddenDevices.insert(L"demo:1");
+    updateTrayIcon(e);
+    shell.failSetVersions = true;
+    updatePlaceholderIcon();
+    ASSERT_TRUE(placeholderShown);
+    shell.failSetVersions = false;
+    from = mark();
+    updatePlaceholderIcon();
+    calls = since(from);
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].message, DWORD{NIM_MODIFY});
+    EXPECT_EQ(calls[1].message, DWORD{NIM_SETVERSION});
+    EXPECT_EQ(calls[1].data.uID, TRAY_ID_PLACEHOLDER);
+    from = mark();
+    updatePlaceholderIcon();
+    EXPECT_EQ(mark(), from);
+}
+
 TEST_F(TrayIcons, RefusedModifyIsFollowedByOneAdd) {
     DeviceEntry& e = device(L"demo:1", L"Pad", 50);
-    e.updateTrayIcon();
+    updateTrayIcon(e);
     shell.icons.clear();  // the shell lost it
 
     size_t from = mark();
@@ -241,21 +284,21 @@ TEST_F(TrayIcons, RefusedModifyIsFollowedByOneAdd) {
 
 TEST_F(TrayIcons, HiddenOrDisconnectedDevicesLoseTheirIcon) {
     DeviceEntry& e = device(L"demo:1", L"Pad", 50);
-    e.updateTrayIcon();
+    updateTrayIcon(e);
 
     hiddenDevices.insert(L"demo:1");
-    e.updateTrayIcon();
+    updateTrayIcon(e);
     EXPECT_FALSE(e.iconShown);
     EXPECT_FALSE(shell.shows(e.iconId));
     hiddenDevices.clear();
-    e.updateTrayIcon();
+    updateTrayIcon(e);
     EXPECT_TRUE(shell.shows(e.iconId));
 
     e.reading.connected = false;
-    e.updateTrayIcon();
+    updateTrayIcon(e);
     EXPECT_FALSE(shell.shows(e.iconId));
     const size_t from = mark();
-    e.updateTrayIcon();  // nothing to remove twice
+    updateTrayIcon(e);  // nothing to remove twice
     EXPECT_EQ(mark(), from);
 }
 
@@ -265,19 +308,19 @@ TEST_F(TrayIcons, PlaceholderWhileNoDeviceIconAndNoWidget) {
     const ShellCall add = shell.sentFor(TRAY_ID_PLACEHOLDER).at(0);
     EXPECT_EQ(add.message, DWORD{NIM_ADD});
     EXPECT_STREQ(add.data.szTip, L"Zorvane\nNo devices with battery info found");
-    EXPECT_EQ(add.data.hIcon, placeholderIcon);
+    EXPECT_EQ(add.data.hIcon, placeholderIcon.get());
 
     size_t from = mark();
     updatePlaceholderIcon();  // nothing refreshed while it stands
     EXPECT_EQ(mark(), from);
 
     DeviceEntry& e = device(L"demo:1", L"Pad", 50);
-    e.updateTrayIcon();
+    updateTrayIcon(e);
     updatePlaceholderIcon();
     EXPECT_FALSE(shell.shows(TRAY_ID_PLACEHOLDER));
 
     hiddenDevices.insert(L"demo:1");
-    e.updateTrayIcon();
+    updateTrayIcon(e);
     updatePlaceholderIcon();
     EXPECT_TRUE(shell.shows(TRAY_ID_PLACEHOLDER));
 
@@ -290,33 +333,33 @@ TEST_F(TrayIcons, PlaceholderWhileNoDeviceIconAndNoWidget) {
 TEST_F(TrayIcons, RebuildRedrawsEveryIconForTheNewTheme) {
     DeviceEntry& a = device(L"demo:a", L"A", 50);
     DeviceEntry& b = device(L"demo:b", L"B", 70);
-    a.updateTrayIcon();
-    b.updateTrayIcon();
+    updateTrayIcon(a);
+    updateTrayIcon(b);
     hiddenDevices.insert(L"demo:b");
-    b.updateTrayIcon();
+    updateTrayIcon(b);
     updatePlaceholderIcon();
-    const HICON oldA = a.icon;
+    const HICON oldA = a.icon.get();
 
     lightTheme = true;
     const size_t from = mark();
     rebuildTrayIcons();
-    EXPECT_NE(a.icon, oldA);
+    EXPECT_NE(a.icon.get(), oldA);
     EXPECT_NE(a.iconKey.find(L'l'), std::wstring::npos);
     auto calls = since(from);
     ASSERT_EQ(calls.size(), 1u);  // a is modified; b stays hidden; no placeholder
     EXPECT_EQ(calls[0].message, DWORD{NIM_MODIFY});
-    EXPECT_EQ(calls[0].data.hIcon, a.icon);
+    EXPECT_EQ(calls[0].data.hIcon, a.icon.get());
 
     // With nothing visible the placeholder is drawn anew for the theme.
     hiddenDevices.insert(L"demo:a");
-    a.updateTrayIcon();
+    updateTrayIcon(a);
     updatePlaceholderIcon();
-    const HICON oldPlaceholder = placeholderIcon;
+    const HICON oldPlaceholder = placeholderIcon.get();
     lightTheme = false;
     rebuildTrayIcons();
     EXPECT_TRUE(placeholderShown);
-    EXPECT_NE(placeholderIcon, oldPlaceholder);
-    EXPECT_EQ(shell.calls.back().data.hIcon, placeholderIcon);
+    EXPECT_NE(placeholderIcon.get(), oldPlaceholder);
+    EXPECT_EQ(shell.calls.back().data.hIcon, placeholderIcon.get());
 }
 
 // The main window's moments reach the icons: a merge, the sweep, Explorer
@@ -358,11 +401,11 @@ TEST_F(TrayIcons, MainWindowKeepsTheIconsInStep) {
     const DWORD one = 1;
     RegSetValueExW(key, kSystemUsesLightTheme, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), sizeof one);
     RegCloseKey(key);
-    const HICON dark = deviceMap.at(L"demo:a").icon;
+    const HICON dark = deviceMap.at(L"demo:a").icon.get();
     mainWindowProc(window, WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(L"ImmersiveColorSet"));
     EXPECT_TRUE(lightTheme);
-    EXPECT_NE(deviceMap.at(L"demo:a").icon, dark);
-    EXPECT_EQ(shell.calls.back().data.hIcon, deviceMap.at(L"demo:a").icon);
+    EXPECT_NE(deviceMap.at(L"demo:a").icon.get(), dark);
+    EXPECT_EQ(shell.calls.back().data.hIcon, deviceMap.at(L"demo:a").icon.get());
 
     poll({});  // the last device goes: the placeholder comes back
     EXPECT_TRUE(shell.shows(TRAY_ID_PLACEHOLDER));
@@ -371,7 +414,7 @@ TEST_F(TrayIcons, MainWindowKeepsTheIconsInStep) {
     MSG quit;
     PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
     EXPECT_TRUE(shell.icons.empty());
-    EXPECT_EQ(deviceMap.at(L"demo:a").icon, nullptr);
+    EXPECT_EQ(deviceMap.at(L"demo:a").icon.get(), nullptr);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The settings store on a scratch HKEY_CURRENT_USER: defaults, type
 // restrictions, the multi-string layout and the autostart comparison.
-#include "app/settings.h"
-#include "tests/app/registry_values.h"
+#include "state/settings.h"
+#include "tests/state/registry_values.h"
 #include "tests/sim/scratch.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,7 @@
-#include "app/settings.h"
+#include "state/settings.h"
 
 #include <algorithm>
 #include <cwchar>
-
-AppSettings appSettings;
-std::wstring widgetMonitor = kWidgetMonitorAll;
 
 namespace {
 

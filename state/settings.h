@@ -36,8 +36,9 @@ inline constexpr DWORD kWidgetMonitorBytes = 1022;
 inline constexpr wchar_t kWidgetMonitorAll[] = L"all";
 inline constexpr wchar_t kWidgetMonitorMain[] = L"main";
 inline constexpr wchar_t kIgnoreDevices[] = L"IgnoreDevices";  // VID:PID pairs no HID driver may touch
-inline constexpr DWORD kIgnoreDevicesBytes = 2048;
+inline constexpr DWORD kIgnoreDevicesBytes = 2048;  // 1023 characters and the NUL
 inline constexpr wchar_t kLanguage[] = L"Language";  // empty: automatic choice
+inline constexpr DWORD kLanguageBytes = 126;
 inline constexpr wchar_t kVeskUpdateTried[] = L"VeskUpdateTried";  // version last tried to install
 
 // REG_MULTI_SZ lists of device keys; empty when missing.
@@ -63,8 +64,9 @@ void writeSettingFlag(const wchar_t* name, bool flag);
 bool readSettingDword(const wchar_t* name, DWORD& value);
 void writeSettingDword(const wchar_t* name, DWORD value);
 
-// True and the text only when a REG_SZ is stored that fits in bufferBytes
-// (its terminating NUL included).
+// The one reader of REG_SZ values. True and the text only when a REG_SZ is
+// stored that fits in bufferBytes, its terminating NUL included: a value of
+// bufferBytes / 2 - 1 characters is read whole. Expandable strings are refused.
 bool readSettingString(const wchar_t* name, DWORD bufferBytes, std::wstring& text);
 void writeSettingString(const wchar_t* name, const std::wstring& text);
 
@@ -77,8 +79,8 @@ void writeMultiStringSetting(const wchar_t* name, const std::vector<std::wstring
 // The Run value names this copy of the program, quoted, in any letter case.
 bool isAutostartEnabled();
 
-// The in-memory copies of the display flags: read once at start, changed
-// afterwards only by the tray menu. UI thread only.
+// The display flags as stored; the in-memory copy the display reads is
+// appSettings (state/display_state.h).
 struct AppSettings {
     bool taskbarWidget = kTaskbarWidget.defaultValue;
     bool hideLastKnownDevices = kHideLastKnownDevices.defaultValue;
@@ -86,11 +88,8 @@ struct AppSettings {
     bool brandColors = kBrandColors.defaultValue;
     bool stackedLayout = kStackedLayout.defaultValue;
 };
-extern AppSettings appSettings;
 AppSettings readAppSettings();
 
-// The in-memory monitor choice of the widget: "all" until start-up reads it.
-extern std::wstring widgetMonitor;
 // The WidgetMonitor text; when it is missing, unreadable or empty, the older
 // OtherTaskbars flag decides between "all" and "main".
 std::wstring readWidgetMonitorChoice();

@@ -1,7 +1,7 @@
 #pragma once
 // Raw values under the settings key, written and read around the store, so a
 // test sees exactly the types and bytes the program leaves behind.
-#include "app/settings.h"
+#include "state/settings.h"
 
 #include <windows.h>
 
@@ -13,7 +13,9 @@ inline void putValue(const wchar_t* name, DWORD type, const void* data, DWORD si
     RegSetKeyValueW(HKEY_CURRENT_USER, key, name, type, data, size);
 }
 
-inline void putDword(const wchar_t* name, DWORD value) { putValue(name, REG_DWORD, &value, sizeof(value)); }
+inline void putDword(const wchar_t* name, DWORD value, const wchar_t* key = kSettingsKey) {
+    putValue(name, REG_DWORD, &value, sizeof(value), key);
+}
 
 // The text with its terminating NUL; embedded NULs make a multi-string.
 inline void putText(const wchar_t* name, const std::wstring& text, DWORD type = REG_SZ,
