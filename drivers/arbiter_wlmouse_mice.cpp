@@ -52,21 +52,21 @@ constexpr PairedMouseModelRow kWlmouseModelTable[] = {
 
 constexpr int32_t kReceiverGraceSeconds = 1800;
 
+// Vendor page 0xFFFF with the 65-byte feature report; WLMouse also takes longer ones.
+constexpr CollectionSelector kPairedMouseSelector = {.usagePage = 0xFFFF, .featureLength = kFeature83ReportLength};
+
 bool isArbiterCandidate(const HidInterfaceInfo& i) {
-    return i.caps.UsagePage == 0xFFFF && i.caps.FeatureReportByteLength == kFeature83ReportLength;
-}
-bool isWlmouseCandidate(const HidInterfaceInfo& i) {
-    return i.caps.UsagePage == 0xFFFF && i.caps.FeatureReportByteLength > 64;
+    return matchesCollection(i, kPairedMouseSelector) && i.caps.FeatureReportByteLength == kFeature83ReportLength;
 }
 
-// The pair's collections that pass the test, those of top-level usage 0 first.
+// The pair's collections for the driver, those of top-level usage 0 first.
 std::vector<const HidInterfaceInfo*> candidates(const std::vector<HidInterfaceInfo>& interfaces, uint16_t vid,
-                                                uint16_t pid, bool (*accepts)(const HidInterfaceInfo&)) {
-    std::vector<const HidInterfaceInfo*> out;
-    for (const auto& info : interfaces)
-        if (info.vid == vid && info.pid == pid && accepts(info)) out.push_back(&info);
-    std::stable_sort(out.begin(), out.end(),
-                     [](const HidInterfaceInfo* a, const HidInterfaceInfo* b) { return a->caps.Usage == 0 && b->caps.Usage != 0; });
+                                                uint16_t pid, bool exactLength) {
+    auto out = findCollections(interfaces, vid, pid, kPairedMouseSelector);
+    if (exactLength) std::erase_if(out, [](const HidInterfaceInfo* i) { return !isArbiterCandidate(*i); });
+    std::stable_sort(out.begin(), out.end(), [](const HidInterfaceInfo* a, const HidInterfaceInfo* b) {
+        return a->caps.Usage == 0 && b->caps.Usage != 0;
+    });
     return out;
 }
 
@@ -94,7 +94,7 @@ DeviceReading pairedReading(const PairedMouseModelRow& row) {
 void ScanContext::scanArbiterMice() {
     for (const PairedMouseModelRow& row : kArbiterModelTable) {
         if (isClaimed(kArbiterVid, row.pid)) continue;
-        const auto tried = candidates(interfaces, kArbiterVid, row.pid, isArbiterCandidate);
+        const auto tried = candidates(interfaces, kArbiterVid, row.pid, true);
         if (tried.empty()) continue;
         const auto reply = firstAnswer(tried, kFeature83Arbiter);
         if (!reply) {
@@ -124,7 +124,7 @@ void ScanContext::scanArbiterMice() {
 void ScanContext::scanWlmouseMice() {
     for (const PairedMouseModelRow& row : kWlmouseModelTable) {
         if (isClaimed(kWlmouseVid, row.pid)) continue;
-        const auto reply = firstAnswer(candidates(interfaces, kWlmouseVid, row.pid, isWlmouseCandidate), kFeature83Wlmouse);
+        const auto reply = firstAnswer(candidates(interfaces, kWlmouseVid, row.pid, false), kFeature83Wlmouse);
         if (!reply) continue;
         DeviceReading r = pairedReading(row);
         r.key = L"wlmouse:" + formatHex4(row.pid);
