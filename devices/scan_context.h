@@ -41,11 +41,17 @@ public:
     // Drivers, one line each, in chain order with the chain step in a trailing
     // comment (the chain itself: drivers/driver_chain.cpp); each skips claimed pairs.
     void scanFeature83Table();     // 1: Glorious, Hitscan, G-Wolves, WLMouse YING over the 0x83 feature exchange
+    void scanDareuMouse();         // 3: DAREU EM901X
+    void scanKysonaMice();         // 9: 17-byte Sum55 command mice of six vendors
     void scanArbiterMice();        // 12: Arbiter Studio
     void scanLamzuMice();          // 13: LAMZU
+    void scanEndgameXm2we();       // 15: Endgame Gear XM2we
     void scanWlmouseMice();        // 17: WLMouse model table
+    void scanAresonMice();         // 33: Areson-chip receivers
     void scanMoreMice();           // 40: the sub-chain of further mice
+    void scanRedragonFantechMice();  // 41: Redragon Invader Pro, Fantech Helios Go XD5
     void scanLogitechHidpp();      // 47: Logitech receivers and devices over HID++
+    void scanCorsairDevices();     // 54: Corsair headsets, receivers and the Sabre V2 Pro Ultralight
     void scanHeadsetControl();     // 70: HeadsetControl program, every unclaimed pair
     void scanGenericHidBattery();  // 72: the standard HID battery usages
 };

@@ -6,6 +6,7 @@
 void addLogitechHidppDevices(SimBus& bus);
 void addGenericHidBatteryDevices(SimBus& bus);
 void addFeature83Mice(SimBus& bus);
+void addSum55CorsairDevices(SimBus& bus);
 
 namespace {
 
@@ -77,6 +78,7 @@ constexpr BenchFamily kFamilies[] = {
     {"Logitech HID++", addLogitechHidppDevices},
     {"generic HID battery", addGenericHidBatteryDevices},
     {"Feature83 mice", addFeature83Mice},
+    {"Sum55 and Corsair", addSum55CorsairDevices},
     {"unclaimed gear", addUnclaimedGear},
     {"Wine's own", addWineDevices},
 };
