@@ -50,7 +50,10 @@ public:
     void scanAresonMice();         // 33: Areson-chip receivers
     void scanMoreMice();           // 40: the sub-chain of further mice
     void scanRedragonFantechMice();  // 41: Redragon Invader Pro, Fantech Helios Go XD5
+    void scanHyperXTable();        // 44: HyperX model table
     void scanLogitechHidpp();      // 47: Logitech receivers and devices over HID++
+    void scanSteelSeriesNovaElite();  // 49: SteelSeries Arctis Nova Elite base station
+    void scanSteelSeriesTable();   // 50: SteelSeries model table
     void scanCorsairDevices();     // 54: Corsair headsets, receivers and the Sabre V2 Pro Ultralight
     void scanHeadsetControl();     // 70: HeadsetControl program, every unclaimed pair
     void scanGenericHidBattery();  // 72: the standard HID battery usages

@@ -57,6 +57,11 @@ ZV_FORWARD(Shell_NotifyIconW)
 // HeadsetControl bridge: looking for the program.
 ZV_FORWARD(GetFileAttributesW)
 ZV_FORWARD(SearchPathW)
+// Support request window: its worker threads.
+ZV_FORWARD(CreateThread)
+// Taskbar widget.
+ZV_FORWARD(FindWindowW)
+ZV_FORWARD(UpdateLayeredWindow)
 #undef ZV_FORWARD
 
 #define ZV_REAL(name) forward_##name(&::name)
@@ -108,6 +113,11 @@ constinit const Win32Api realApi = {
     // HeadsetControl bridge: looking for the program.
     ZV_REAL(GetFileAttributesW),
     ZV_REAL(SearchPathW),
+    // Support request window: its worker threads.
+    ZV_REAL(CreateThread),
+    // Taskbar widget.
+    ZV_REAL(FindWindowW),
+    ZV_REAL(UpdateLayeredWindow),
 };
 #undef ZV_REAL
 

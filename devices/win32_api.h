@@ -63,6 +63,14 @@ struct Win32Api {
     // HeadsetControl bridge: looking for the program beside ours and on the search path.
     decltype(&::GetFileAttributesW) GetFileAttributesW;
     decltype(&::SearchPathW) SearchPathW;
+
+    // Support request window: its worker threads, so tests can refuse one.
+    decltype(&::CreateThread) CreateThread;
+
+    // Taskbar widget: finding the main taskbar, so a test meets its own stand-in
+    // rather than Wine's or another process's; and the layered window's pixels.
+    decltype(&::FindWindowW) FindWindowW;
+    decltype(&::UpdateLayeredWindow) UpdateLayeredWindow;
 };
 
 // The table of the real platform functions.

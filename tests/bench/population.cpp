@@ -7,6 +7,8 @@ void addLogitechHidppDevices(SimBus& bus);
 void addGenericHidBatteryDevices(SimBus& bus);
 void addFeature83Mice(SimBus& bus);
 void addSum55CorsairDevices(SimBus& bus);
+void addHyperXDevices(SimBus& bus);
+void addSteelSeriesDevices(SimBus& bus);
 
 namespace {
 
@@ -79,6 +81,8 @@ constexpr BenchFamily kFamilies[] = {
     {"generic HID battery", addGenericHidBatteryDevices},
     {"Feature83 mice", addFeature83Mice},
     {"Sum55 and Corsair", addSum55CorsairDevices},
+    {"HyperX", addHyperXDevices},
+    {"SteelSeries", addSteelSeriesDevices},
     {"unclaimed gear", addUnclaimedGear},
     {"Wine's own", addWineDevices},
 };
