@@ -40,9 +40,18 @@ public:
 
     // Drivers, one line each, in chain order with the chain step in a trailing
     // comment (the chain itself: drivers/driver_chain.cpp); each skips claimed pairs.
+    void scanFeature83Table();     // 1: Glorious, Hitscan, G-Wolves, WLMouse YING over the 0x83 feature exchange
+    void scanDareuMouse();         // 3: DAREU EM901X
+    void scanKysonaMice();         // 9: 17-byte Sum55 command mice of six vendors
+    void scanArbiterMice();        // 12: Arbiter Studio
+    void scanLamzuMice();          // 13: LAMZU
+    void scanEndgameXm2we();       // 15: Endgame Gear XM2we
+    void scanWlmouseMice();        // 17: WLMouse model table
+    void scanAresonMice();         // 33: Areson-chip receivers
     void scanMsiMice();            // 35: MSI wireless mice
     void scanNiceboyMouse();       // 37: Niceboy MW400
     void scanMoreMice();           // 40: the sub-chain of further mice
+    void scanRedragonFantechMice();  // 41: Redragon Invader Pro, Fantech Helios Go XD5
     void scanRazerHeadsets();      // 42: Razer headsets, six dialects
     void scanRazerBarracudaPro();  // 43: Razer Barracuda Pro over PaPi frames
     void scanHyperXTable();        // 44: HyperX model table
@@ -51,6 +60,7 @@ public:
     void scanSteelSeriesNovaElite();  // 49: SteelSeries Arctis Nova Elite base station
     void scanSteelSeriesTable();   // 50: SteelSeries model table
     void scanNzxtLiftElite();      // 52: NZXT Lift Elite
+    void scanCorsairDevices();     // 54: Corsair headsets, receivers and the Sabre V2 Pro Ultralight
     void scanCoolerMasterMice();   // 55: Cooler Master MM712, MM731
     void scanGameSirNova();        // 59: GameSir Nova
     void scanFlydigiVader();       // 60: Flydigi Vader 5 Pro

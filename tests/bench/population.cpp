@@ -6,6 +6,8 @@
 void addLogitechHidppDevices(SimBus& bus);
 void addGenericHidBatteryDevices(SimBus& bus);
 void addExchangeMiceDevices(SimBus& bus);
+void addFeature83Mice(SimBus& bus);
+void addSum55CorsairDevices(SimBus& bus);
 void addHyperXDevices(SimBus& bus);
 void addSteelSeriesDevices(SimBus& bus);
 void addRazerDevices(SimBus& bus);
@@ -83,6 +85,8 @@ constexpr BenchFamily kFamilies[] = {
     {"Logitech HID++", addLogitechHidppDevices},
     {"generic HID battery", addGenericHidBatteryDevices},
     {"MSI, Niceboy, NZXT, CM", addExchangeMiceDevices},
+    {"Feature83 mice", addFeature83Mice},
+    {"Sum55 and Corsair", addSum55CorsairDevices},
     {"HyperX", addHyperXDevices},
     {"SteelSeries", addSteelSeriesDevices},
     {"Razer", addRazerDevices},
