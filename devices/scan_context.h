@@ -40,6 +40,12 @@ public:
 
     // Drivers, one line each, in chain order with the chain step in a trailing
     // comment (the chain itself: drivers/driver_chain.cpp); each skips claimed pairs.
+    void scanPulsarMice();         // 7: Pulsar mice
+    void scanEndgame4kReceiver();  // 14: Endgame Gear 4k receiver
+    void scanVaxeeMice();          // 16: VAXEE and ZYGEN mice
+    void scanFinalmouseMice();     // 18: Finalmouse receivers
+    void scanNinjutsoMice();       // 19: Ninjutso Sora V2, Ten and Ten Air
+    void scanSprimeMouse();        // 20: Sprime PM1
     void scanMoreMice();           // 40: the sub-chain of further mice
     void scanLogitechHidpp();      // 47: Logitech receivers and devices over HID++
     void scanHeadsetControl();     // 70: HeadsetControl program, every unclaimed pair

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 
 // Exactly four upper-case hexadecimal digits: device keys are built from it.
