@@ -142,3 +142,40 @@ TEST(RequestReply, FlushesWritesAndTakesTheFirstMatchingReportInTime) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CollectionSelector, MatchesByDeclaredFieldsAndLengths) {
+    HidInterfaceInfo info;
+    info.vid = 0x248A;
+    info.pid = 0xFA02;
+    info.interfaceNumber = 0;
+    info.caps.UsagePage = 0x0001;
+    info.caps.Usage = 0x0000;
+    info.caps.InputReportByteLength = 33;
+    info.caps.OutputReportByteLength = 33;
+    struct Case {
+        CollectionSelector selector;
+        bool matches;
+    } cases[] = {
+        {{}, true},
+        {{0x0001, 0x0000, 0, 33, 33, 0, true}, true},
+        {{0x0001, 0x0000, 0, 33, 32, 0, true}, false},  // exact lengths
+        {{0x0001, 0x0000, 0, 33, 32}, true},            // minimums
+        {{0x0001, 0x0000, 0, 34}, false},
+        {{0x0001, 0x0002}, false},
+        {{kAnyField, kAnyField, 1}, false},
+        {{kAnyField, kAnyField, -1}, false},
+        {{0xFF00}, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(matchesCollection(info, c.selector), c.matches);
+
+    HidInterfaceInfo other = info;
+    other.pid = 0xFA03;
+    const std::vector<HidInterfaceInfo> list = {other, info, info};
+    const auto found = findCollections(list, 0x248A, 0xFA02, {0x0001});
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[0], &list[1]);
+}
+
+}  // namespace
