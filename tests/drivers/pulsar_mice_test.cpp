@@ -114,7 +114,9 @@ TEST_F(PulsarDesk, StatusSequences) {
         local.scanPulsarMice();
         EXPECT_EQ(local.readings.size(), c.reading ? 1u : 0u);
         EXPECT_EQ(local.isClaimed(0x3710, 0x5402), c.reading);
-        if (c.reading && !local.readings.empty()) EXPECT_EQ(local.readings[0].percent, c.percent);
+        if (c.reading && !local.readings.empty()) {
+            EXPECT_EQ(local.readings[0].percent, c.percent);
+        }
     }
 }
 
@@ -127,7 +129,7 @@ TEST_F(PulsarDesk, HighestInterfaceIsAskedFirst) {
     scan();
     EXPECT_EQ(only().percent, 66);
     EXPECT_EQ(only().name, L"Pulsar X2 V3");
-    EXPECT_EQ(low.count(SimRequest::Open), 0);
+    EXPECT_EQ(low.count(SimRequest::SetFeature), 0);
 }
 
 TEST_F(PulsarDesk, ProductsOutsideTheTableAreLeftAlone) {
@@ -137,7 +139,7 @@ TEST_F(PulsarDesk, ProductsOutsideTheTableAreLeftAlone) {
     scan();
     EXPECT_TRUE(ctx.readings.empty());
     EXPECT_FALSE(ctx.isClaimed(0x3710, 0x3412));
-    EXPECT_EQ(other.count(SimRequest::Open), 0);
+    EXPECT_EQ(other.count(SimRequest::SetFeature), 0);
 }
 
 }  // namespace
