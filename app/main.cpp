@@ -1,4 +1,5 @@
 // Zorvane: battery levels of wireless devices in the Windows tray.
+#include "app/report_mode.h"
 #include "app/tray_program.h"
 #include "support/console_listing.h"
 
@@ -12,7 +13,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR commandLine, int) {
             runConsoleListing(start.mode == StartMode::Dump);
             return 0;
         case StartMode::Report:
-            return 0;
+            // Its worker threads may still run; see the tray program below.
+            ExitProcess(static_cast<UINT>(runReportMode(instance)));
         case StartMode::Quit:
             return quitRunningInstance();
         case StartMode::Tray:

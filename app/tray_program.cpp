@@ -8,6 +8,7 @@
 #include "app/poll_thread.h"
 #include "devices/win32_api.h"
 #include "i18n/languages.h"
+#include "support/request_window.h"
 #include "ui/theme.h"
 
 #include <cwchar>
@@ -41,6 +42,7 @@ int quitRunningInstance() {
 void runMessageLoop() {
     MSG msg;
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        if (filterRequestWindowMessage(msg)) continue;
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }

@@ -57,6 +57,8 @@ ZV_FORWARD(Shell_NotifyIconW)
 // HeadsetControl bridge: looking for the program.
 ZV_FORWARD(GetFileAttributesW)
 ZV_FORWARD(SearchPathW)
+// Support request window: its worker threads.
+ZV_FORWARD(CreateThread)
 #undef ZV_FORWARD
 
 #define ZV_REAL(name) forward_##name(&::name)
@@ -108,6 +110,8 @@ constinit const Win32Api realApi = {
     // HeadsetControl bridge: looking for the program.
     ZV_REAL(GetFileAttributesW),
     ZV_REAL(SearchPathW),
+    // Support request window: its worker threads.
+    ZV_REAL(CreateThread),
 };
 #undef ZV_REAL
 

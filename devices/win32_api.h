@@ -63,6 +63,9 @@ struct Win32Api {
     // HeadsetControl bridge: looking for the program beside ours and on the search path.
     decltype(&::GetFileAttributesW) GetFileAttributesW;
     decltype(&::SearchPathW) SearchPathW;
+
+    // Support request window: its worker threads, so tests can refuse one.
+    decltype(&::CreateThread) CreateThread;
 };
 
 // The table of the real platform functions.

@@ -79,6 +79,7 @@ const std::vector<std::pair<std::wstring, std::vector<std::wstring>>>& templateG
           L"Send",
           L"Close",
           L"The full report is copied. Paste it into a GitHub issue if we ask for more details.",
+          L"Couldn't copy the report. Please try again.",
           L"Sending...",
           L"Collecting the full report (this takes about 10 seconds)...",
           L"request support for a device",
@@ -143,7 +144,7 @@ protected:
 TEST_F(PhraseData, TemplateIsTheDocumentedOne) {
     size_t phrases = 0;
     for (const auto& group : templateGroups()) phrases += group.second.size();
-    ASSERT_EQ(phrases, 97u);
+    ASSERT_EQ(phrases, 98u);
     EXPECT_EQ(utf8ToWide(translationTemplate), expectedTemplate());
     EXPECT_NE(translationTemplate.substr(0, 3), "\xEF\xBB\xBF");
 }

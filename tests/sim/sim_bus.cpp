@@ -577,6 +577,8 @@ SimBus::SimBus() {
         SetLastError(ERROR_FILE_NOT_FOUND);
         return 0;
     };
+    // Support request window workers: real threads; a test may refuse them.
+    api_.CreateThread = ::CreateThread;
     installed = this;
     installWin32Api(&api_);
 }

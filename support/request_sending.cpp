@@ -1,0 +1,110 @@
+#include "support/request_sending.h"
+
+#include "devices/win32_api.h"
+#include "support/device_report.h"
+#include "support/worker_results.h"
+
+#include <memory>
+#include <utility>
+
+namespace {
+
+constexpr int kResolveTimeoutMs = 10000;
+constexpr int kConnectTimeoutMs = 10000;
+constexpr int kSendTimeoutMs = 15000;
+constexpr int kReceiveTimeoutMs = 15000;
+
+class InternetHandle {
+public:
+    explicit InternetHandle(HINTERNET h) : h_(h) {}
+    InternetHandle(const InternetHandle&) = delete;
+    InternetHandle& operator=(const InternetHandle&) = delete;
+    ~InternetHandle() {
+        if (h_) WinHttpCloseHandle(h_);
+    }
+    HINTERNET get() const { return h_; }
+    explicit operator bool() const { return h_ != nullptr; }
+
+private:
+    HINTERNET h_;
+};
+
+void readReply(HINTERNET request, std::string& reply) {
+    DWORD available = 0;
+    while (reply.size() <= kSupportReplyCap && WinHttpQueryDataAvailable(request, &available) && available > 0) {
+        std::string chunk(available, '\0');
+        DWORD read = 0;
+        if (!WinHttpReadData(request, chunk.data(), available, &read) || read == 0) break;
+        reply.append(chunk.data(), read);
+    }
+}
+
+}  // namespace
+
+const HttpsEndpoint& supportEndpoint() {
+    static const HttpsEndpoint endpoint{ZV_MAKER_HOST, INTERNET_DEFAULT_HTTPS_PORT};
+    return endpoint;
+}
+
+int postSupportRequest(const HttpsEndpoint& endpoint, const std::string& body, std::string& reply) {
+    InternetHandle session(WinHttpOpen(kSupportUserAgent, WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY, WINHTTP_NO_PROXY_NAME,
+                                       WINHTTP_NO_PROXY_BYPASS, 0));
+    if (!session) return 0;
+    WinHttpSetTimeouts(session.get(), kResolveTimeoutMs, kConnectTimeoutMs, kSendTimeoutMs, kReceiveTimeoutMs);
+    InternetHandle connection(WinHttpConnect(session.get(), endpoint.host.c_str(), endpoint.port, 0));
+    if (!connection) return 0;
+    InternetHandle request(WinHttpOpenRequest(connection.get(), L"POST", kSupportRequestPath, nullptr,
+                                              WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES, WINHTTP_FLAG_SECURE));
+    if (!request) return 0;
+    const auto length = static_cast<DWORD>(body.size());
+    if (!WinHttpSendRequest(request.get(), L"Content-Type: application/json\r\n", static_cast<DWORD>(-1),
+                            const_cast<char*>(body.data()), length, length, 0) ||
+        !WinHttpReceiveResponse(request.get(), nullptr))
+        return 0;
+    DWORD status = 0, size = sizeof status;
+    if (!WinHttpQueryHeaders(request.get(), WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+                             WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX))
+        return 0;
+    readReply(request.get(), reply);
+    return static_cast<int>(status);
+}
+
+RequestSendResult sendSupportRequest(const SupportRequest& request, const RequestPoster& post) {
+    SupportRequest sent = request;
+    std::string reply;
+    int status = post(buildRequestJson(sent), reply);
+    if (shouldRetryWithAppUser(status, sent.name, reply)) {
+        sent.name = kAppUserName;
+        reply.clear();
+        status = post(buildRequestJson(sent), reply);
+    }
+    RequestSendResult result;
+    result.httpStatus = status;
+    result.alreadySent = isAlreadySent(reply);
+    result.reason = extractErrorMessage(reply);
+    return result;
+}
+
+DWORD WINAPI runSendRequestThread(void* parameter) {
+    std::unique_ptr<RequestSendJob> job(static_cast<RequestSendJob*>(parameter));
+    auto result = std::make_unique<RequestSendResult>(
+        sendSupportRequest(job->request, [&](const std::string& body, std::string& reply) {
+            return postSupportRequest(job->endpoint, body, reply);
+        }));
+    postWorkerResult(job->window, WM_REQUEST_SENT, std::move(result));
+    return 0;
+}
+
+DWORD WINAPI runReportThread(void* parameter) {
+    std::unique_ptr<RequestReportJob> job(static_cast<RequestReportJob*>(parameter));
+    auto text = std::make_unique<std::wstring>(job->header + buildFullDeviceReport());
+    postWorkerResult(job->window, WM_REQUEST_REPORT, std::move(text));
+    return 0;
+}
+
+bool startDetachedThread(LPTHREAD_START_ROUTINE procedure, void* parameter) {
+    HANDLE thread = win32().CreateThread(nullptr, 0, procedure, parameter, 0, nullptr);
+    if (!thread) return false;
+    CloseHandle(thread);
+    return true;
+}
