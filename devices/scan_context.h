@@ -47,7 +47,10 @@ public:
     void scanNinjutsoMice();       // 19: Ninjutso Sora V2, Ten and Ten Air
     void scanSprimeMouse();        // 20: Sprime PM1
     void scanMoreMice();           // 40: the sub-chain of further mice
+    void scanHyperXTable();        // 44: HyperX model table
     void scanLogitechHidpp();      // 47: Logitech receivers and devices over HID++
+    void scanSteelSeriesNovaElite();  // 49: SteelSeries Arctis Nova Elite base station
+    void scanSteelSeriesTable();   // 50: SteelSeries model table
     void scanHeadsetControl();     // 70: HeadsetControl program, every unclaimed pair
     void scanGenericHidBattery();  // 72: the standard HID battery usages
 };
