@@ -42,11 +42,17 @@ public:
     // comment (the chain itself: drivers/driver_chain.cpp); each skips claimed pairs.
     void scanFeature83Table();     // 1: Glorious, Hitscan, G-Wolves, WLMouse YING over the 0x83 feature exchange
     void scanDareuMouse();         // 3: DAREU EM901X
+    void scanPulsarMice();         // 7: Pulsar mice
     void scanKysonaMice();         // 9: 17-byte Sum55 command mice of six vendors
     void scanArbiterMice();        // 12: Arbiter Studio
     void scanLamzuMice();          // 13: LAMZU
+    void scanEndgame4kReceiver();  // 14: Endgame Gear 4k receiver
     void scanEndgameXm2we();       // 15: Endgame Gear XM2we
+    void scanVaxeeMice();          // 16: VAXEE and ZYGEN mice
     void scanWlmouseMice();        // 17: WLMouse model table
+    void scanFinalmouseMice();     // 18: Finalmouse receivers
+    void scanNinjutsoMice();       // 19: Ninjutso Sora V2, Ten and Ten Air
+    void scanSprimeMouse();        // 20: Sprime PM1
     void scanAresonMice();         // 33: Areson-chip receivers
     void scanMsiMice();            // 35: MSI wireless mice
     void scanNiceboyMouse();       // 37: Niceboy MW400

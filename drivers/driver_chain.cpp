@@ -13,20 +13,20 @@ constexpr ChainStep kDriverChain[] = {
     // {4, 0, driver<&ScanContext::scanDarmosharkMouse>},        // Darmoshark M3: 248A:FF30
     // {5, 0, driver<&ScanContext::scanAtkSerialMice>},          // ATK N9 Pro / N9 Ultra over their serial port: 373B
     // {6, 0, driver<&ScanContext::scanAtkV75xKeyboard>},        // ATK V75X: 320F
-    // {7, 0, driver<&ScanContext::scanPulsarMice>},             // Pulsar: 3710
+    {7, 0, driver<&ScanContext::scanPulsarMice>},                // Pulsar: 3710
     // {8, 0, driver<&ScanContext::scanAtkNkMouse>},             // ATK / VXE NK: 373B:1216
     {9, 0, driver<&ScanContext::scanKysonaMice>},                // 17-byte command mice: 3554 373B 3770 33E4 3710 35BB
     // {10, 0, driver<&ScanContext::scanKeychronDevices>},       // Keychron: 3434
     // {11, 0, driver<&ScanContext::scanCherryKeyboard>},        // CHERRY MX 3.0S Wireless: 046A
     {12, 0, driver<&ScanContext::scanArbiterMice>},              // Arbiter Studio: 373E
     {13, 0, driver<&ScanContext::scanLamzuMice>},                // LAMZU: 373E 37B0
-    // {14, 0, driver<&ScanContext::scanEndgame4kReceiver>},     // Endgame Gear 4k receiver: 3367:1970
+    {14, 0, driver<&ScanContext::scanEndgame4kReceiver>},        // Endgame Gear 4k receiver: 3367:1970
     {15, 0, driver<&ScanContext::scanEndgameXm2we>},             // Endgame Gear XM2we: 3367:1961
-    // {16, 0, driver<&ScanContext::scanVaxeeMice>},             // VAXEE / ZYGEN: 3057
+    {16, 0, driver<&ScanContext::scanVaxeeMice>},                // VAXEE / ZYGEN: 3057
     {17, 0, driver<&ScanContext::scanWlmouseMice>},              // WLMouse model table: 36A7
-    // {18, 0, driver<&ScanContext::scanFinalmouseMice>},        // Finalmouse: 361D
-    // {19, 0, driver<&ScanContext::scanNinjutsoMice>},          // Ninjutso: 1915 093A
-    // {20, 0, driver<&ScanContext::scanSprimeMouse>},           // Sprime PM1: 1915
+    {18, 0, driver<&ScanContext::scanFinalmouseMice>},           // Finalmouse: 361D
+    {19, 0, driver<&ScanContext::scanNinjutsoMice>},             // Ninjutso: 1915 093A
+    {20, 0, driver<&ScanContext::scanSprimeMouse>},              // Sprime PM1: 1915
     // {21, 0, driver<&ScanContext::scanRongyuanDevices>},       // Rongyuan-chip receivers: 81 pairs, 12 VIDs
     // {22, 0, driver<&ScanContext::scanSonixKeyboards>},        // Sonix keyboards: 05AC:024F 0C45:FEFE
     // {23, 0, driver<&ScanContext::scanSemicoKeyboards>},       // Semico keyboards: 1A2C

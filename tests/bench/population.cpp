@@ -14,6 +14,7 @@ void addRazerDevices(SimBus& bus);
 void addBluetoothDevices(SimBus& bus);
 void addGamepadVendorDevices(SimBus& bus);
 void addXboxControllers(SimBus& bus);
+void addMiceFeatureCommandDevices(SimBus& bus);
 
 namespace {
 
@@ -93,6 +94,7 @@ constexpr BenchFamily kFamilies[] = {
     {"Bluetooth, Phone Link", addBluetoothDevices},
     {"GameSir, Flydigi, BEITONG", addGamepadVendorDevices},
     {"Xbox (WGI, XInput)", addXboxControllers},
+    {"feature-command mice", addMiceFeatureCommandDevices},
     {"unclaimed gear", addUnclaimedGear},
     {"Wine's own", addWineDevices},
 };
