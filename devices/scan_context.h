@@ -42,6 +42,10 @@ public:
     // comment (the chain itself: drivers/driver_chain.cpp); each skips claimed pairs.
     void scanMoreMice();           // 40: the sub-chain of further mice
     void scanLogitechHidpp();      // 47: Logitech receivers and devices over HID++
+    void scanPlayStationControllers();  // 56: DualShock 4, DualSense, every matching collection
+    void scanSwitchProController();     // 57: Switch Pro Controller
+    void scanSteamControllers();        // 58: Steam controllers and their adapters
+    void scan8BitDoControllers();       // 62: 8BitDo receivers and controllers
     void scanHeadsetControl();     // 70: HeadsetControl program, every unclaimed pair
     void scanGenericHidBattery();  // 72: the standard HID battery usages
 };
