@@ -41,7 +41,10 @@ public:
     // Drivers, one line each, in chain order with the chain step in a trailing
     // comment (the chain itself: drivers/driver_chain.cpp); each skips claimed pairs.
     void scanMoreMice();           // 40: the sub-chain of further mice
+    void scanHyperXTable();        // 44: HyperX model table
     void scanLogitechHidpp();      // 47: Logitech receivers and devices over HID++
+    void scanSteelSeriesNovaElite();  // 49: SteelSeries Arctis Nova Elite base station
+    void scanSteelSeriesTable();   // 50: SteelSeries model table
     void scanPlayStationControllers();  // 56: DualShock 4, DualSense, every matching collection
     void scanSwitchProController();     // 57: Switch Pro Controller
     void scanSteamControllers();        // 58: Steam controllers and their adapters
