@@ -68,9 +68,13 @@ public:
     void scanNzxtLiftElite();      // 52: NZXT Lift Elite
     void scanCorsairDevices();     // 54: Corsair headsets, receivers and the Sabre V2 Pro Ultralight
     void scanCoolerMasterMice();   // 55: Cooler Master MM712, MM731
+    void scanPlayStationControllers();  // 56: DualShock 4, DualSense, every matching collection
+    void scanSwitchProController();     // 57: Switch Pro Controller
+    void scanSteamControllers();        // 58: Steam controllers and their adapters
     void scanGameSirNova();        // 59: GameSir Nova
     void scanFlydigiVader();       // 60: Flydigi Vader 5 Pro
     void scanGameSirCyclone2();    // 61: GameSir Cyclone 2
+    void scan8BitDoControllers();       // 62: 8BitDo receivers and controllers
     void scanBeitongKp20();        // 63: BEITONG KP20
     void scanPhoneLink();          // 65: the Phone Link companion file
     void scanHeadsetControl();     // 70: HeadsetControl program, every unclaimed pair

@@ -70,13 +70,13 @@ constexpr ChainStep kDriverChain[] = {
     // {53, 0, driver<&ScanContext::scanPlantronicsBt600>},      // Poly / Plantronics BT600: 047F
     {54, 0, driver<&ScanContext::scanCorsairDevices>},           // Corsair: 1B1C
     {55, 0, driver<&ScanContext::scanCoolerMasterMice>},         // Cooler Master MM712 / MM731: 2516
-    // {56, 0, driver<&ScanContext::scanPlayStationControllers>}, // DualShock 4, DualSense: 054C
-    // {57, 0, driver<&ScanContext::scanSwitchProController>},   // Switch Pro Controller: 057E:2009
-    // {58, 0, driver<&ScanContext::scanSteamControllers>},      // Steam controllers: 28DE
+    {56, 0, driver<&ScanContext::scanPlayStationControllers>},    // DualShock 4, DualSense: 054C
+    {57, 0, driver<&ScanContext::scanSwitchProController>},      // Switch Pro Controller: 057E:2009
+    {58, 0, driver<&ScanContext::scanSteamControllers>},         // Steam controllers: 28DE
     {59, 0, driver<&ScanContext::scanGameSirNova>},              // GameSir Nova: 3537
     {60, 0, driver<&ScanContext::scanFlydigiVader>},             // Flydigi Vader 5 Pro: 37D7:2401
     {61, 0, driver<&ScanContext::scanGameSirCyclone2>},          // GameSir Cyclone 2: 3537:100B
-    // {62, 0, driver<&ScanContext::scan8BitDoControllers>},     // 8BitDo model table: 2DC8
+    {62, 0, driver<&ScanContext::scan8BitDoControllers>},        // 8BitDo model table: 2DC8
     {63, 0, driver<&ScanContext::scanBeitongKp20>},              // BEITONG KP20: 20BC:5128
     // {64, 0, driver<&ScanContext::scanAirPodsBeats>},          // AirPods, Beats: Bluetooth LE advertisements
     {65, 0, driver<&ScanContext::scanPhoneLink>},               // the Phone Link companion file

@@ -15,6 +15,7 @@ void addBluetoothDevices(SimBus& bus);
 void addGamepadVendorDevices(SimBus& bus);
 void addXboxControllers(SimBus& bus);
 void addMiceFeatureCommandDevices(SimBus& bus);
+void addGameControllers(SimBus& bus);
 
 namespace {
 
@@ -95,6 +96,7 @@ constexpr BenchFamily kFamilies[] = {
     {"GameSir, Flydigi, BEITONG", addGamepadVendorDevices},
     {"Xbox (WGI, XInput)", addXboxControllers},
     {"feature-command mice", addMiceFeatureCommandDevices},
+    {"game controllers", addGameControllers},
     {"unclaimed gear", addUnclaimedGear},
     {"Wine's own", addWineDevices},
 };
