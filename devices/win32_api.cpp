@@ -63,6 +63,12 @@ ZV_FORWARD(CreateThread)
 ZV_FORWARD(FindWindowW)
 ZV_FORWARD(UpdateLayeredWindow)
 ZV_FORWARD(SHQueryUserNotificationState)
+// Widget placement.
+ZV_FORWARD(FindWindowExW)
+ZV_FORWARD(MonitorFromWindow)
+ZV_FORWARD(MonitorFromPoint)
+ZV_FORWARD(GetMonitorInfoW)
+ZV_FORWARD(EnumDisplayDevicesW)
 #undef ZV_FORWARD
 
 #define ZV_REAL(name) forward_##name(&::name)
@@ -121,6 +127,11 @@ constinit const Win32Api realApi = {
     ZV_REAL(UpdateLayeredWindow),
     // Update check: the user's notification state.
     ZV_REAL(SHQueryUserNotificationState),
+    ZV_REAL(FindWindowExW),
+    ZV_REAL(MonitorFromWindow),
+    ZV_REAL(MonitorFromPoint),
+    ZV_REAL(GetMonitorInfoW),
+    ZV_REAL(EnumDisplayDevicesW),
 };
 #undef ZV_REAL
 

@@ -74,6 +74,14 @@ struct Win32Api {
     // Update check: whether the user is busy (full screen, presentation), which
     // Wine always answers with "accepts notifications".
     decltype(&::SHQueryUserNotificationState) SHQueryUserNotificationState;
+
+    // Widget placement: secondary taskbars and their monitors, which Wine has
+    // only one of, so tests stand in taskbars on monitors of their own.
+    decltype(&::FindWindowExW) FindWindowExW;
+    decltype(&::MonitorFromWindow) MonitorFromWindow;
+    decltype(&::MonitorFromPoint) MonitorFromPoint;
+    decltype(&::GetMonitorInfoW) GetMonitorInfoW;
+    decltype(&::EnumDisplayDevicesW) EnumDisplayDevicesW;
 };
 
 // The table of the real platform functions.
