@@ -88,6 +88,16 @@ constexpr wchar_t kBridgeClass[] = L"Windows.UI.Composition.DesktopWindowContent
 
 TaskbarInspector* testInspector = nullptr;  // under taskbarProbeLock
 
+DWORD WINAPI realWait(HANDLE event, DWORD timeout) {
+    return WaitForSingleObject(event, timeout);
+}
+
+}  // namespace
+
+ProbeWait probeWait = realWait;
+
+namespace {
+
 }  // namespace
 
 ProbeResults probePass(HWND target, bool measure, TaskbarInspector& inspector) {
@@ -143,6 +153,6 @@ DWORD WINAPI runTaskbarProbeThread(void*) {
         ReleaseSRWLockShared(&taskbarProbeLock);
         // A test's inspector is only swapped while the thread waits.
         publishProbeResults(target, probePass(target, measure, *inspector));
-        win32().WaitForSingleObject(probeWakeEvent, target ? kProbePeriodMs : INFINITE);
+        probeWait(probeWakeEvent, target ? kProbePeriodMs : INFINITE);
     }
 }

@@ -71,3 +71,9 @@ ProbeResults probePass(HWND target, bool measure, TaskbarInspector& inspector);
 void publishProbeResults(HWND target, ProbeResults results);
 // Makes the inspector the thread uses from its next pass (tests); null: the real one.
 void setTaskbarInspector(TaskbarInspector* inspector);
+
+// The probe's wait between passes (5 s with a target, else until woken). Its
+// own clock, not the simulated bus's: that one belongs to the test's thread.
+// Tests replace it before the first wake to see the periods and to step passes.
+using ProbeWait = DWORD(WINAPI*)(HANDLE event, DWORD timeoutMs);
+extern ProbeWait probeWait;

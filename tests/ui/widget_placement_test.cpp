@@ -19,12 +19,6 @@ RECT screenRect(HWND window) {
     return r;
 }
 
-void setLayouts(std::vector<TaskbarLayout> layouts) {
-    AcquireSRWLockExclusive(&taskbarProbeLock);
-    taskbarLayouts = std::move(layouts);
-    ReleaseSRWLockExclusive(&taskbarProbeLock);
-}
-
 void setWidgetsButton(HWND taskbar, RECT rect) {
     AcquireSRWLockExclusive(&taskbarProbeLock);
     probedTaskbar = taskbar;
@@ -40,7 +34,6 @@ protected:
     ~WidgetPlacement() override {
         destroyTaskbarWidget();
         applyWidgetMonitor(L"all");
-        setLayouts({});
         setWidgetsButton(nullptr, RECT{});
         widgetItems.clear();
         verticalTaskbar = false;
@@ -200,7 +193,32 @@ TEST_F(SecondaryWidgets, ChoicesAllMainAndAMonitor) {
     EXPECT_TRUE(secondaryWidgets.empty());
 }
 
+// Stands in for UI Automation on the probe thread too, so its passes agree
+// with the ones the test runs; lives to process exit, as the thread may hold it.
+class FixedInspector : public TaskbarInspector {
+public:
+    FixedInspector(bool readable, long lastButtonRight) : readable_(readable), lastButtonRight_(lastButtonRight) {}
+    RECT widgetsButton(HWND) override { return {}; }
+    bool trayAndTaskButtons(HWND, std::vector<XRange>& icons, std::vector<XRange>& buttons) override {
+        icons = {{5500, 5524}};
+        buttons = {{4000, lastButtonRight_}};
+        return readable_;
+    }
+
+private:
+    const bool readable_;
+    const long lastButtonRight_;
+};
+
+void probeNow(TaskbarInspector& inspector) {
+    setTaskbarInspector(&inspector);
+    publishProbeResults(mainTaskbar, probePass(mainTaskbar, true, inspector));
+    placeMainWidget();
+}
+
 TEST_F(SecondaryWidgets, RightToLeftAndUnmeasuredBridgeTaskbarsStayHidden) {
+    static FixedInspector unreadable(false, 5000), measured(true, 5000), crowded(true, 5460);
+    setTaskbarInspector(&unreadable);
     SimTaskbarShape shape;
     shape.visible = true;
     SimTaskbar taskbar(shape);
@@ -210,29 +228,24 @@ TEST_F(SecondaryWidgets, RightToLeftAndUnmeasuredBridgeTaskbarsStayHidden) {
     bridged.monitor = {3840, 0, 5760, 1080};
     bridged.device = L"\\\\.\\DISPLAY3";
     bridged.compositionBridge = true;
-    const HWND bridgeBar = (taskbar.addSecondary(rtl), taskbar.addSecondary(bridged));
+    taskbar.addSecondary(rtl);
+    taskbar.addSecondary(bridged);
     create();
     ASSERT_EQ(secondaryWidgets.size(), 2u);
+    probeNow(unreadable);
     EXPECT_FALSE(IsWindowVisible(secondaryWidgets[0].widget));
     EXPECT_FALSE(IsWindowVisible(secondaryWidgets[1].widget));
 
-    TaskbarLayout layout;
-    layout.taskbar = bridgeBar;
-    layout.valid = layout.hasTrayLeft = layout.hasTaskListRight = true;
-    layout.trayLeft = 5500;
-    layout.taskListRight = 5000;
-    setLayouts({layout});
-    placeMainWidget();
+    probeNow(measured);
     const WidgetWindow& w = secondaryWidgets[1];
     EXPECT_TRUE(IsWindowVisible(w.widget));
     EXPECT_EQ(screenRect(w.widget).right, 5500 - 2);
     EXPECT_FALSE(IsWindowVisible(secondaryWidgets[0].widget));
 
     // It would cover the last task button.
-    layout.taskListRight = 5500 - 2 - w.width - 3;
-    setLayouts({layout});
-    placeMainWidget();
+    probeNow(crowded);
     EXPECT_FALSE(IsWindowVisible(secondaryWidgets[1].widget));
+    setTaskbarInspector(nullptr);
 }
 
 }  // namespace
