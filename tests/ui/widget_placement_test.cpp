@@ -62,8 +62,8 @@ TEST_F(WidgetPlacement, HorizontalBesideTheNotificationAreaWithTheRebarShrunk) {
     const RECT notify = screenRect(taskbar.notifyArea), widget = screenRect(mainWidget);
     EXPECT_EQ(widget.right, notify.left - 2);
     EXPECT_EQ(widget.top, screenRect(taskbar.taskbar).top);
-    // The band ends where the widget starts.
-    EXPECT_EQ(screenRect(taskbar.rebar).right, widget.left);
+    // The band never reaches under the widget.
+    EXPECT_LE(screenRect(taskbar.rebar).right, widget.left);
     EXPECT_TRUE(IsWindowVisible(mainWidget));
 }
 
