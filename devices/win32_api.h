@@ -75,6 +75,16 @@ struct Win32Api {
     // Wine always answers with "accepts notifications".
     decltype(&::SHQueryUserNotificationState) SHQueryUserNotificationState;
 
+    // Windows Runtime activation: a class's activation factory (its statics)
+    // or a new instance, by class name.
+    decltype(&::RoInitialize) RoInitialize;
+    decltype(&::RoGetActivationFactory) RoGetActivationFactory;
+    decltype(&::RoActivateInstance) RoActivateInstance;
+
+    // XInput loader: the library and its entry points, found at run time.
+    decltype(&::LoadLibraryExW) LoadLibraryExW;
+    decltype(&::GetProcAddress) GetProcAddress;
+
     // Widget placement: secondary taskbars and their monitors, which Wine has
     // only one of, so tests stand in taskbars on monitors of their own.
     decltype(&::FindWindowExW) FindWindowExW;
