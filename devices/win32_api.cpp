@@ -70,6 +70,12 @@ ZV_FORWARD(RoActivateInstance)
 // XInput loader.
 ZV_FORWARD(LoadLibraryExW)
 ZV_FORWARD(GetProcAddress)
+// Widget placement.
+ZV_FORWARD(FindWindowExW)
+ZV_FORWARD(MonitorFromWindow)
+ZV_FORWARD(MonitorFromPoint)
+ZV_FORWARD(GetMonitorInfoW)
+ZV_FORWARD(EnumDisplayDevicesW)
 #undef ZV_FORWARD
 
 #define ZV_REAL(name) forward_##name(&::name)
@@ -135,6 +141,11 @@ constinit const Win32Api realApi = {
     // XInput loader.
     ZV_REAL(LoadLibraryExW),
     ZV_REAL(GetProcAddress),
+    ZV_REAL(FindWindowExW),
+    ZV_REAL(MonitorFromWindow),
+    ZV_REAL(MonitorFromPoint),
+    ZV_REAL(GetMonitorInfoW),
+    ZV_REAL(EnumDisplayDevicesW),
 };
 #undef ZV_REAL
 

@@ -84,6 +84,14 @@ struct Win32Api {
     // XInput loader: the library and its entry points, found at run time.
     decltype(&::LoadLibraryExW) LoadLibraryExW;
     decltype(&::GetProcAddress) GetProcAddress;
+
+    // Widget placement: secondary taskbars and their monitors, which Wine has
+    // only one of, so tests stand in taskbars on monitors of their own.
+    decltype(&::FindWindowExW) FindWindowExW;
+    decltype(&::MonitorFromWindow) MonitorFromWindow;
+    decltype(&::MonitorFromPoint) MonitorFromPoint;
+    decltype(&::GetMonitorInfoW) GetMonitorInfoW;
+    decltype(&::EnumDisplayDevicesW) EnumDisplayDevicesW;
 };
 
 // The table of the real platform functions.

@@ -589,6 +589,12 @@ SimBus::SimBus() {
     // Taskbar widget: no taskbar unless the test stands one in (SimTaskbar).
     api_.FindWindowW = simFindWindow;
     api_.UpdateLayeredWindow = simUpdateLayeredWindow;
+    // Widget placement: secondary taskbars and monitors the test stands in, else the real ones.
+    api_.FindWindowExW = simFindWindowEx;
+    api_.MonitorFromWindow = simMonitorFromWindow;
+    api_.MonitorFromPoint = simMonitorFromPoint;
+    api_.GetMonitorInfoW = simGetMonitorInfo;
+    api_.EnumDisplayDevicesW = simEnumDisplayDevices;
     // Update check: a user who accepts notifications, or the test's SimNotificationState.
     api_.SHQueryUserNotificationState = simQueryUserNotificationState;
     // Windows Runtime activation and the XInput loader: no class, no slot, until a test adds SimXboxSources.
