@@ -1,7 +1,7 @@
 #include "ui/taskbar_probe.h"
 
 #include "devices/win32_api.h"
-#include "ui/automation_inspector.h"
+#include "ui/taskbar_automation.h"
 
 #include <objbase.h>
 

@@ -3,7 +3,7 @@
 #include "ui/taskbar_probe.h"
 
 #include "tests/sim/sim_taskbar.h"
-#include "ui/automation_inspector.h"
+#include "ui/taskbar_automation.h"
 
 #include <gtest/gtest.h>
 #include <objbase.h>

@@ -1,4 +1,4 @@
-#include "ui/automation_inspector.h"
+#include "ui/taskbar_automation.h"
 
 #include "ui/uia_client.h"
 
