@@ -74,6 +74,11 @@ struct Win32Api {
     // Update check: whether the user is busy (full screen, presentation), which
     // Wine always answers with "accepts notifications".
     decltype(&::SHQueryUserNotificationState) SHQueryUserNotificationState;
+
+    // Tray menu: opening pages and folders, so no test starts a browser or
+    // Explorer; and tracking the popup, so tests see the flags it opens with.
+    decltype(&::ShellExecuteW) ShellExecuteW;
+    decltype(&::TrackPopupMenu) TrackPopupMenu;
 };
 
 // The table of the real platform functions.
