@@ -66,6 +66,13 @@ ZV_FORWARD(SHQueryUserNotificationState)
 // Tray menu: opening pages and folders, tracking the popup.
 ZV_FORWARD(ShellExecuteW)
 ZV_FORWARD(TrackPopupMenu)
+// Windows Runtime activation.
+ZV_FORWARD(RoInitialize)
+ZV_FORWARD(RoGetActivationFactory)
+ZV_FORWARD(RoActivateInstance)
+// XInput loader.
+ZV_FORWARD(LoadLibraryExW)
+ZV_FORWARD(GetProcAddress)
 #undef ZV_FORWARD
 
 #define ZV_REAL(name) forward_##name(&::name)
@@ -127,6 +134,13 @@ constinit const Win32Api realApi = {
     // Tray menu.
     ZV_REAL(ShellExecuteW),
     ZV_REAL(TrackPopupMenu),
+    // Windows Runtime activation.
+    ZV_REAL(RoInitialize),
+    ZV_REAL(RoGetActivationFactory),
+    ZV_REAL(RoActivateInstance),
+    // XInput loader.
+    ZV_REAL(LoadLibraryExW),
+    ZV_REAL(GetProcAddress),
 };
 #undef ZV_REAL
 

@@ -79,6 +79,16 @@ struct Win32Api {
     // Explorer; and tracking the popup, so tests see the flags it opens with.
     decltype(&::ShellExecuteW) ShellExecuteW;
     decltype(&::TrackPopupMenu) TrackPopupMenu;
+
+    // Windows Runtime activation: a class's activation factory (its statics)
+    // or a new instance, by class name.
+    decltype(&::RoInitialize) RoInitialize;
+    decltype(&::RoGetActivationFactory) RoGetActivationFactory;
+    decltype(&::RoActivateInstance) RoActivateInstance;
+
+    // XInput loader: the library and its entry points, found at run time.
+    decltype(&::LoadLibraryExW) LoadLibraryExW;
+    decltype(&::GetProcAddress) GetProcAddress;
 };
 
 // The table of the real platform functions.
