@@ -63,6 +63,9 @@ ZV_FORWARD(CreateThread)
 ZV_FORWARD(FindWindowW)
 ZV_FORWARD(UpdateLayeredWindow)
 ZV_FORWARD(SHQueryUserNotificationState)
+// Tray menu: opening pages and folders, tracking the popup.
+ZV_FORWARD(ShellExecuteW)
+ZV_FORWARD(TrackPopupMenu)
 // Windows Runtime activation.
 ZV_FORWARD(RoInitialize)
 ZV_FORWARD(RoGetActivationFactory)
@@ -134,6 +137,9 @@ constinit const Win32Api realApi = {
     ZV_REAL(UpdateLayeredWindow),
     // Update check: the user's notification state.
     ZV_REAL(SHQueryUserNotificationState),
+    // Tray menu.
+    ZV_REAL(ShellExecuteW),
+    ZV_REAL(TrackPopupMenu),
     // Windows Runtime activation.
     ZV_REAL(RoInitialize),
     ZV_REAL(RoGetActivationFactory),

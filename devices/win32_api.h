@@ -75,6 +75,11 @@ struct Win32Api {
     // Wine always answers with "accepts notifications".
     decltype(&::SHQueryUserNotificationState) SHQueryUserNotificationState;
 
+    // Tray menu: opening pages and folders, so no test starts a browser or
+    // Explorer; and tracking the popup, so tests see the flags it opens with.
+    decltype(&::ShellExecuteW) ShellExecuteW;
+    decltype(&::TrackPopupMenu) TrackPopupMenu;
+
     // Windows Runtime activation: a class's activation factory (its statics)
     // or a new instance, by class name.
     decltype(&::RoInitialize) RoInitialize;

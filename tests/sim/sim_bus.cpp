@@ -597,6 +597,11 @@ SimBus::SimBus() {
     api_.EnumDisplayDevicesW = simEnumDisplayDevices;
     // Update check: a user who accepts notifications, or the test's SimNotificationState.
     api_.SHQueryUserNotificationState = simQueryUserNotificationState;
+    // Tray menu: pages and folders open nowhere; the popup is the real one.
+    api_.ShellExecuteW = [](HWND, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, INT) -> HINSTANCE {
+        return reinterpret_cast<HINSTANCE>(static_cast<INT_PTR>(33));
+    };
+    api_.TrackPopupMenu = ::TrackPopupMenu;
     // Windows Runtime activation and the XInput loader: no class, no slot, until a test adds SimXboxSources.
     installSimXboxSources(api_);
     installed = this;
