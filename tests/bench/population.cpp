@@ -88,7 +88,7 @@ constexpr BenchFamily kFamilies[] = {
     {"Logitech HID++", addLogitechHidppDevices},
     {"generic HID battery", addGenericHidBatteryDevices},
     {"MSI, Niceboy, NZXT, CM", addExchangeMiceDevices},
-    {"Motospeed, Delux", addMoreMiceDevices},
+    {"further mice", addMoreMiceDevices},
     {"Feature83 mice", addFeature83Mice},
     {"Sum55 and Corsair", addSum55CorsairDevices},
     {"HyperX", addHyperXDevices},
