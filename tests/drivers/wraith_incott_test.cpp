@@ -98,6 +98,21 @@ TEST_F(WraithIncott, AsleepMouseIsWokenAgainAndAgain) {
     EXPECT_LE(elapsed(), 5000u);
 }
 
+TEST_F(WraithIncott, ReceiverPulledDuringTheWakeUpEndsTheWait) {
+    SimWraithMouse mouse(bus, 0x522C, 18);
+    mouse.statusReport = hex("09 4B");
+    const auto answer = mouse.feature.onSetFeature;
+    mouse.feature.onSetFeature = [&](const Bytes& request) {
+        const bool taken = answer(request);
+        if (request[1] == 0x86) mouse.unplug();
+        return taken;
+    };
+    scanWith(&ScanContext::scanWraithW1);
+    EXPECT_FALSE(only().connected);
+    EXPECT_EQ(mouse.wakes.size(), 1u);
+    EXPECT_LE(elapsed(), 1500u);
+}
+
 TEST_F(WraithIncott, RememberedModelOnlyWhileTheReceiverIsThere) {
     SimWraithMouse mouse(bus, 0x522C, 20);
     mouse.statusReport = hex("09 4B");
