@@ -15,10 +15,7 @@ protected:
     WraithIncott() { resetWraithModelIds(); }
     ~WraithIncott() override { resetWraithModelIds(); }
     // Both drivers in chain order on one context.
-    void scanBoth() {
-        scanWith(&ScanContext::scanWraithW1);
-        ctx.scanIncottMice();
-    }
+    void scanBoth() { scanWith(&ScanContext::scanWraithW1, &ScanContext::scanIncottMice); }
 };
 
 TEST_F(WraithIncott, ModelIdDecidesTheDriver) {
