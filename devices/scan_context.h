@@ -40,6 +40,11 @@ public:
 
     // Drivers, one line each, in chain order with the chain step in a trailing
     // comment (the chain itself: drivers/driver_chain.cpp); each skips claimed pairs.
+    void scanMchoseMice();         // 31: MCHOSE, 0x12 status feature report: every 5253 pid, five 3837 pids
+    void readMchoseMouse(uint16_t vid, uint16_t pid, uint16_t acceptA, uint16_t acceptB);  // 31: one pair
+    void scanMchoseG3v2();         // 34: MCHOSE G3 V2, cable and receiver
+    void scanMchose4dMice();       // 38: MCHOSE, report 0x4D
+    void scanMchoseV9Pro2();       // 39: MCHOSE V9 Pro 2
     void scanMoreMice();           // 40: the sub-chain of further mice
     void scanLogitechHidpp();      // 47: Logitech receivers and devices over HID++
     void scanHeadsetControl();     // 70: HeadsetControl program, every unclaimed pair

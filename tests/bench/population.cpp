@@ -5,6 +5,7 @@
 // One function per driver family, each in its own file.
 void addLogitechHidppDevices(SimBus& bus);
 void addGenericHidBatteryDevices(SimBus& bus);
+void addMchoseMice(SimBus& bus);
 
 namespace {
 
@@ -75,6 +76,7 @@ void addWineDevices(SimBus& bus) { bus.addWineVirtualDevices(); }
 constexpr BenchFamily kFamilies[] = {
     {"Logitech HID++", addLogitechHidppDevices},
     {"generic HID battery", addGenericHidBatteryDevices},
+    {"MCHOSE mice", addMchoseMice},
     {"unclaimed gear", addUnclaimedGear},
     {"Wine's own", addWineDevices},
 };
