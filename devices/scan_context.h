@@ -46,7 +46,10 @@ public:
     void scanMchose4dMice();       // 38: MCHOSE, report 0x4D
     void scanMchoseV9Pro2();       // 39: MCHOSE V9 Pro 2
     void scanMoreMice();           // 40: the sub-chain of further mice
+    void scanHyperXTable();        // 44: HyperX model table
     void scanLogitechHidpp();      // 47: Logitech receivers and devices over HID++
+    void scanSteelSeriesNovaElite();  // 49: SteelSeries Arctis Nova Elite base station
+    void scanSteelSeriesTable();   // 50: SteelSeries model table
     void scanHeadsetControl();     // 70: HeadsetControl program, every unclaimed pair
     void scanGenericHidBattery();  // 72: the standard HID battery usages
 };

@@ -5,6 +5,8 @@
 // One function per driver family, each in its own file.
 void addLogitechHidppDevices(SimBus& bus);
 void addGenericHidBatteryDevices(SimBus& bus);
+void addHyperXDevices(SimBus& bus);
+void addSteelSeriesDevices(SimBus& bus);
 void addMchoseMice(SimBus& bus);
 
 namespace {
@@ -76,6 +78,8 @@ void addWineDevices(SimBus& bus) { bus.addWineVirtualDevices(); }
 constexpr BenchFamily kFamilies[] = {
     {"Logitech HID++", addLogitechHidppDevices},
     {"generic HID battery", addGenericHidBatteryDevices},
+    {"HyperX", addHyperXDevices},
+    {"SteelSeries", addSteelSeriesDevices},
     {"MCHOSE mice", addMchoseMice},
     {"unclaimed gear", addUnclaimedGear},
     {"Wine's own", addWineDevices},
