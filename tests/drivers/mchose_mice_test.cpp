@@ -19,6 +19,12 @@ struct Scan {
     uint64_t deviceMs = 0;
 };
 
+// Waits cost their length; every request adds the simulated bus's small I/O cost.
+void expectAbout(uint64_t deviceMs, uint64_t waitedMs, uint64_t requests) {
+    EXPECT_GE(deviceMs, waitedMs);
+    EXPECT_LE(deviceMs, waitedMs + 2 * requests);
+}
+
 Scan run(SimBus& bus, void (ScanContext::*driver)()) {
     Scan s;
     s.ctx.interfaces = enumerateHidInterfaces();
@@ -48,7 +54,7 @@ TEST(MchoseStatusReport, ReceiverWithMouseStopsAtTheFirstLevel) {
     Bytes request(65, 0xFF);
     request[0] = 0x12, request[1] = 0xF9;
     EXPECT_EQ(receiver.collection.sent(K::SetFeature).at(0), request);
-    EXPECT_EQ(s.deviceMs, 120u);
+    expectAbout(s.deviceMs, 120, 2);
 }
 
 TEST(MchoseStatusReport, VendorWordsPerVid) {
@@ -70,7 +76,7 @@ TEST(MchoseStatusReport, VendorWordsPerVid) {
         // A rejected answer is asked five times: 5 x 120 ms and 4 pauses.
         EXPECT_EQ(receiver.collection.count(K::SetFeature), c.read ? 1 : 5);
         if (!c.read) {
-            EXPECT_EQ(s.deviceMs, 1000u);
+            expectAbout(s.deviceMs, 5 * 120 + 4 * 100, 10);
         }
     }
 }
@@ -180,7 +186,7 @@ TEST(Mchose4d, LevelAsleepAndCheckByte) {
         EXPECT_EQ(mouse.collection.sent(K::Write).at(0), report(64, "4D 01 01 00 00 09 00 00 08"));
         if (!c.reading) {
             // Three tries of 500 + 1000 ms at most; the writes complete at once here.
-            EXPECT_EQ(s.deviceMs, 3 * 1000u + 2 * 150u);
+            expectAbout(s.deviceMs, 3 * 1000 + 2 * 150, 3 * 3);
             continue;
         }
         const DeviceReading& r = s.ctx.readings[0];
