@@ -35,10 +35,10 @@ constexpr ChainStep kDriverChain[] = {
     // {26, 0, driver<&ScanContext::scanJabraDongles>},          // Jabra Link dongles: 0B0E
     // {27, 0, driver<&ScanContext::scanJblQuantum>},            // JBL Quantum: 0ECB
     // {28, 0, driver<&ScanContext::scanRogDevices>},            // ASUS ROG: 0B05
-    // {29, 0, driver<&ScanContext::scanZowieMice>},             // ZOWIE: 04A5
-    // {30, 0, driver<&ScanContext::scanRkMice>},                // RK: 2E3C
+    {29, 0, driver<&ScanContext::scanZowieMice>},                // ZOWIE: 04A5
+    {30, 0, driver<&ScanContext::scanRkMice>},                   // RK: 2E3C
     {31, 0, driver<&ScanContext::scanMchoseMice>},               // MCHOSE, first family: 5253 3837
-    // {32, 0, driver<&ScanContext::scanRapooMice>},             // Rapoo: 24AE
+    {32, 0, driver<&ScanContext::scanRapooMice>},                // Rapoo: 24AE
     {33, 0, driver<&ScanContext::scanAresonMice>},               // Areson-chip receivers: 25A7:FA07 25A7:FA08
     {34, 0, driver<&ScanContext::scanMchoseG3v2>},               // MCHOSE G3 V2: 3837
     {35, 0, driver<&ScanContext::scanMsiMice>},                  // MSI: 0DB0

@@ -8,6 +8,7 @@
 //  - the V9 Pro 2's 55 AA frame with an XOR check byte.
 #include "devices/display_name.h"
 #include "devices/scan_context.h"
+#include "drivers/ajazz_reply.h"
 #include "drivers/toolkit.h"
 
 #include <algorithm>
@@ -79,16 +80,10 @@ struct MouseState {
     bool charging = false;
 };
 
-uint8_t xorOf(const Bytes& bytes, size_t first, size_t last) {
-    uint8_t x = 0;
-    for (size_t i = first; i <= last; ++i) x ^= bytes[i];
-    return x;
-}
-
 Bytes request4d(size_t outputLength) {
     Bytes r(std::max<size_t>(outputLength, 9), 0);
     r[0] = 0x4D, r[1] = 0x01, r[2] = 0x01, r[4] = 0x00, r[5] = 0x09;
-    r[8] = xorOf(r, 2, 7);
+    r[8] = xorBytes(r, 2, 8);
     return r;
 }
 
@@ -97,7 +92,7 @@ MouseState decode4dReply(const Bytes& r) {
     const size_t n = r[3];
     if (n + 8 >= r.size()) return {};
     if (n <= 13) return {MouseState::Asleep};
-    if (r[n + 8] != xorOf(r, 2, n + 7) || r[8] != 0x37 || r[9] != 0x38) return {};
+    if (r[n + 8] != xorBytes(r, 2, n + 8) || r[8] != 0x37 || r[9] != 0x38) return {};
     if (r[18] == 0) return {MouseState::Asleep};
     if (r[20] > 100) return {};
     return {MouseState::Level, r[20], r[19] == 1};
@@ -112,7 +107,7 @@ MouseState decodeV9Reply(const Bytes& r) {
     if (!((r[6] == 0x01 && r[7] == 0x0B) || (r[6] == 0x04 && r[7] == 0x22))) return {};
     const size_t n = r[4];
     if (n <= 2 || n + 7 >= r.size()) return {};
-    const uint8_t check = r[3] == 0x01 ? xorOf(r, 3, n + 6) : 0;
+    const uint8_t check = r[3] == 0x01 ? xorBytes(r, 3, n + 7) : 0;
     if (r[n + 7] != check) return {};
     if (r[8] == 0) return {MouseState::Asleep};
     const int32_t level = r[9] & 0x7F;
@@ -202,9 +197,10 @@ void ScanContext::scanMchoseG3v2() {
         for (const HidInterfaceInfo* info : collections) {
             HidDevice device;
             if (!device.openReadWrite(*info)) continue;
+            device.flush();
             Bytes reply;
-            const auto isReply = [](const Bytes& r) { return r.size() >= 10 && r[0] == 0xAA && r[1] == 0x30; };
-            if (!requestReply(device, kG3v2Request, isReply, reply, kReplyWindowMs)) continue;
+            if (!device.writeOutput(kG3v2Request, kRequestWriteTimeoutMs)) continue;
+            if (!ajazzWaitReply(device, reply, kReplyWindowMs)) continue;
             if (reply[8] == 0 || reply[8] > 100) continue;
             DeviceReading r = mouseReading(*info, L"mchose:g3v2", L"MCHOSE G3 V2",
                                            pid == mchoseG3v2Pids[0] ? L"USB cable" : L"2.4 GHz receiver", 1800);
@@ -226,12 +222,16 @@ void ScanContext::scanMchose4dMice() {
             HidDevice device;
             if (!device.openReadWrite(info)) continue;
             const Bytes request = request4d(info.caps.OutputReportByteLength);
+            // Flushed once only: a late answer to one try still counts in the next.
+            device.flush();
             MouseState state;
             for (int attempt = 1; attempt <= k4dTries && state.kind == MouseState::Skip; ++attempt) {
-                Bytes reply;
-                const auto isReply = [](const Bytes& r) { return decode4dReply(r).kind != MouseState::Skip; };
-                if (requestReply(device, request, isReply, reply, kReplyWindowMs)) state = decode4dReply(reply);
-                else if (attempt < k4dTries) win32().Sleep(k4dRetryMs);
+                if (device.writeOutput(request, kRequestWriteTimeoutMs))
+                    listenForInput(device, Deadline::after(kReplyWindowMs), [&](const Bytes& r) {
+                        state = decode4dReply(r);
+                        return state.kind != MouseState::Skip;
+                    });
+                if (state.kind == MouseState::Skip && attempt < k4dTries) win32().Sleep(k4dRetryMs);
             }
             if (state.kind == MouseState::Skip) continue;
             DeviceReading r = mouseReading(info, L"mchose:" + formatHex4(kMchose3837) + L":" + formatHex4(pid),

@@ -17,6 +17,7 @@ void addXboxControllers(SimBus& bus);
 void addMiceFeatureCommandDevices(SimBus& bus);
 void addGameControllers(SimBus& bus);
 void addMchoseMice(SimBus& bus);
+void addRapooRkZowieMice(SimBus& bus);
 
 namespace {
 
@@ -99,6 +100,7 @@ constexpr BenchFamily kFamilies[] = {
     {"feature-command mice", addMiceFeatureCommandDevices},
     {"game controllers", addGameControllers},
     {"MCHOSE mice", addMchoseMice},
+    {"Rapoo, RK, ZOWIE mice", addRapooRkZowieMice},
     {"unclaimed gear", addUnclaimedGear},
     {"Wine's own", addWineDevices},
 };

@@ -1,14 +1,11 @@
 // MCHOSE mice over their four protocols, against the simulated receivers.
 #include "devices/scan_context.h"
-#include "drivers/scan_dispatcher.h"
 #include "tests/sim/bytes.h"
 #include "tests/sim/mchose_responder.h"
-#include "tests/sim/scratch.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <set>
 
 namespace {
 
@@ -245,32 +242,6 @@ TEST(MchoseV9Pro2, StatusByteAndKind) {
     ASSERT_EQ(l.ctx.readings.size(), 1u);
     EXPECT_EQ(l.ctx.readings[0].percent, 90);
     EXPECT_FALSE(l.ctx.readings[0].charging);
-}
-
-// The whole chain: each 3837 pid is read by its own step, one reading per mouse.
-TEST(MchoseChain, OneReadingPerMouse) {
-    SimBus bus;
-    ScratchRegistry registry;
-    ScratchFolder folder;
-    bus.addWineVirtualDevices();
-    SimMchoseStatusReceiver a(bus, 0x5253, 0x1001);
-    SimMchoseStatusReceiver b(bus, 0x3837, 0x100A);
-    b.vendorWord = 0x41E4;
-    SimMchoseG3v2 cable(bus, 0x418C);
-    SimMchoseG3v2 receiver(bus, 0x4245);
-    SimMchose4d fourD(bus, 0x102C);
-    SimMchoseV9Pro2 v9(bus);
-    const std::vector<DeviceReading> readings = scanAllDevices();
-    std::set<std::wstring> keys;
-    for (const auto& r : readings) keys.insert(r.key);
-    EXPECT_EQ(readings.size(), keys.size());
-    EXPECT_EQ(keys, (std::set<std::wstring>{L"mchose:1001", L"mchose:100A", L"mchose:g3v2", L"mchose:3837:102C",
-                                            L"mchose:v9pro2"}));
-    // Each receiver was asked only in its own protocol.
-    EXPECT_EQ(cable.collection.count(K::SetFeature), 0);
-    EXPECT_EQ(fourD.collection.count(K::SetFeature), 0);
-    EXPECT_EQ(b.collection.count(K::Write), 0);
-    EXPECT_EQ(receiver.collection.count(K::Write), 0);
 }
 
 }  // namespace

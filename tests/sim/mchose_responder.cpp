@@ -1,16 +1,8 @@
 #include "tests/sim/mchose_responder.h"
 
+#include "tests/sim/bytes.h"
+
 #include <memory>
-
-namespace {
-
-uint8_t xorOf(const Bytes& bytes, size_t first, size_t last) {
-    uint8_t x = 0;
-    for (size_t i = first; i <= last; ++i) x ^= bytes[i];
-    return x;
-}
-
-}  // namespace
 
 SimMchoseStatusReceiver::SimMchoseStatusReceiver(SimBus& bus, uint16_t vid, uint16_t pid, int instance)
     : vendorWord(vid), collection(bus.add(simHidPath(vid, pid, 1, 0, instance), vid, pid, 0xFF01, 0x0001, 0, 0, 65)) {
@@ -64,7 +56,7 @@ SimMchose4d::SimMchose4d(SimBus& bus, uint16_t pid, uint16_t usagePage, int inst
         r[19] = mouse.charging ? 1 : 0;
         r[20] = mouse.level;
         const size_t n = payloadLength;
-        r[n + 8] = static_cast<uint8_t>(xorOf(r, 2, n + 7) ^ (corruptCheck ? 0x5A : 0));
+        r[n + 8] = static_cast<uint8_t>(xorOf(r, 2, n + 8) ^ (corruptCheck ? 0x5A : 0));
         collection.queueInput(r, kSimMchoseReplyMs);
     };
 }
@@ -78,7 +70,7 @@ SimMchoseV9Pro2::SimMchoseV9Pro2(SimBus& bus, int instance)
         r[0] = 0x55, r[1] = 0xAA, r[2] = 0x01, r[3] = 0x01, r[4] = 0x03, r[6] = 0x01, r[7] = 0x0B;
         r[8] = mouse.online ? 1 : 0;
         r[9] = static_cast<uint8_t>(mouse.level | (mouse.charging ? 0x80 : 0));
-        r[10] = xorOf(r, 3, 9);
+        r[10] = xorOf(r, 3, 10);
         collection.queueInput(r, kSimMchoseReplyMs);
     };
 }
