@@ -7,6 +7,7 @@
 // The first two take any product id their vendor ids leave unclaimed.
 #include "devices/display_name.h"
 #include "devices/scan_context.h"
+#include "drivers/ajazz_reply.h"
 #include "drivers/more_mice.h"
 #include "drivers/toolkit.h"
 
@@ -66,14 +67,6 @@ bool ask139(HidDevice& device, const Bytes& form, uint32_t timeoutMs, Bytes& rep
 }
 
 }  // namespace
-
-bool ajazzWaitReply(HidDevice& device, Bytes& reply, uint32_t timeoutMs) {
-    return listenForInput(device, Deadline::after(timeoutMs), [&](const Bytes& report) {
-        if (report.size() < 10 || report[0] != 0xAA || report[1] != 0x30) return false;
-        reply = report;
-        return true;
-    });
-}
 
 void ScanContext::scanAjazzMice() {
     for (const uint16_t vid : {kStatusReceivers, kStatusCables}) {

@@ -15,6 +15,11 @@ public:
         visited_.insert(path);
         return states_[path];
     }
+    // The state of path when it is kept, else nullptr; does not mark it visited.
+    State* find(const std::wstring& path) {
+        const auto it = states_.find(path);
+        return it == states_.end() ? nullptr : &it->second;
+    }
     // Drops path's state at once (closing its device), as after a failed open.
     void forget(const std::wstring& path) {
         states_.erase(path);

@@ -12,7 +12,6 @@
 #include "drivers/toolkit.h"
 
 #include <algorithm>
-#include <set>
 
 namespace {
 
@@ -143,17 +142,18 @@ bool rapooReadUntil(HidDevice& device, RapooStatus& status, bool shortFormat, co
 
 void ScanContext::scanRapooMice() {
     RapooHandleMap& kept = initRapooHandleMap();
-    std::set<std::wstring> seen;
     for (uint32_t packed : unclaimedProducts(kRapoo)) {
         const uint16_t pid = static_cast<uint16_t>(packed >> 16);
         RapooStatus status;
         const HidInterfaceInfo* from = nullptr;
         for (const auto& info : interfaces) {
             if (!isStatusCollection(info, pid)) continue;
-            seen.insert(info.path);
-            HidDevice* device = kept.find(info.path);
-            const bool wasKept = device != nullptr;
-            if (!wasKept && !(device = kept.openNew(info))) continue;
+            const bool wasKept = kept.find(info.path) != nullptr;
+            HidDevice* device = &kept.visit(info.path);
+            if (!wasKept && !device->openReadWrite(info)) {
+                kept.forget(info.path);
+                continue;
+            }
             const bool shortFormat = info.caps.InputReportByteLength == kShortLength;
             status = RapooStatus{};
             bool got = wasKept && drainQueued(*device, status, shortFormat);
@@ -198,5 +198,5 @@ void ScanContext::scanRapooMice() {
         }
         claim(kRapoo, pid);
     }
-    kept.keepOnly(seen);
+    kept.closeUnvisited();
 }

@@ -4,7 +4,7 @@
 // between scans queues up in the kept handle.
 #include "devices/deadline.h"
 #include "devices/hid_device.h"
-#include "drivers/kept_handles.h"
+#include "drivers/kept_devices.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -27,7 +27,7 @@ bool rapooReadUntil(HidDevice& device, RapooStatus& status, bool shortFormat, co
 
 // Collection path -> its kept handle. Destroyed at exit, which closes every
 // handle still in it. Scanning thread only.
-using RapooHandleMap = KeptHidHandles;
+using RapooHandleMap = KeptDeviceMap<HidDevice>;
 RapooHandleMap& initRapooHandleMap();
 
 // Closes every kept handle, as the map's destruction at exit does (for tests).
