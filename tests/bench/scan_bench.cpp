@@ -12,6 +12,7 @@
 //              output reports and writes, completed reads)
 #include "drivers/rapoo_mice.h"
 #include "drivers/scan_dispatcher.h"
+#include "drivers/xenta_mice.h"
 #include "tests/bench/population.h"
 #include "tests/sim/scratch.h"
 #include "tests/sim/sim_bus.h"
@@ -109,6 +110,7 @@ int main(int argc, char** argv) {
 
     // Handles a driver keeps across scans are closed before the bus they belong to goes.
     resetRapooHandles();
+    resetXentaStates();
     for (const auto& p : bus.problems) printf("simulated bus: %s\n", p.c_str());
     return 0;
 }
