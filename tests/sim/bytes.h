@@ -13,3 +13,6 @@ std::string toHex(const Bytes& bytes);
 
 // A report of exactly length bytes: the given prefix, then zeros.
 Bytes report(size_t length, std::string_view prefixHex);
+
+// The 8-bit sum of bytes[first, last), as many firmwares check their frames.
+uint8_t sum8Of(const Bytes& bytes, size_t first, size_t last);
