@@ -1,7 +1,9 @@
 // The whole chain over a desk of AULA, CHERRY, Rongyuan, Sonix and Semico
-// keyboards beside the neighbours that share their vendor ids: each pair is
-// read by its own step, and each keyboard gives one reading.
+// keyboards beside the neighbours that share their vendor ids (VXE on 3554,
+// MSI on 0DB0, AJAZZ on 3151): each pair is read by its own step, and each
+// keyboard gives one reading.
 #include "drivers/scan_dispatcher.h"
+#include "tests/sim/ajazz_mice.h"
 #include "tests/sim/aula_receivers.h"
 #include "tests/sim/bytes.h"
 #include "tests/sim/exchange_mouse.h"
@@ -41,7 +43,7 @@ TEST(KeyboardsChain, EachKeyboardOnceAndTheNeighboursLeftToTheirSteps) {
     SimRongyuanReceiver r3(bus.add(simHidPath(0x3151, 0x402D, 2), 0x3151, 0x402D, 0xFFFF, 0x02, 0, 0, 65));
     r3.keyboardLevel = 85;
     r3.mouseLevel = 64;
-    auto& ajazz = bus.add(simHidPath(0x3151, 0x4013, 2), 0x3151, 0x4013, 0xFFFF, 0x02, 0, 0, 65);
+    SimAjazzAjMouse ajazz(bus, 0x4013, hex("00 00 3C"), L"AJ199");
     // 0DB0: a Rongyuan receiver and an MSI GM31 receiver (step 35).
     SimRongyuanReceiver msiChip(bus.add(simHidPath(0x0DB0, 0x197E, 2), 0x0DB0, 0x197E, 0xFFFF, 0x02, 0, 0, 65));
     msiChip.keyboardLevel = 33;
@@ -79,6 +81,7 @@ TEST(KeyboardsChain, EachKeyboardOnceAndTheNeighboursLeftToTheirSteps) {
         {L"sonix:05AC:024F", 52, DeviceKind::Keyboard},
         {L"semico:1A2C", 57, DeviceKind::Keyboard},
         {L"msi:0D3C", 60, DeviceKind::Mouse},
+        {L"ajazzaj:3151:4013", 60, DeviceKind::Mouse},
     };
     ASSERT_EQ(readings.size(), std::size(wants));
     for (size_t i = 0; i < readings.size(); ++i) {
@@ -92,11 +95,12 @@ TEST(KeyboardsChain, EachKeyboardOnceAndTheNeighboursLeftToTheirSteps) {
     EXPECT_EQ(readings[8].name, L"AJAZZ AK820 Max Plus");
     EXPECT_EQ(readings[8].connection, L"USB cable");
 
-    // The Sum55 driver never wrote to the AULA receiver, the CHERRY receiver
-    // was never asked, and the AJAZZ mouse is left to its own step.
+    // The Sum55 driver never wrote to the AULA receiver, and the CHERRY
+    // receiver was never asked; the AJAZZ mouse, outside the Rongyuan table,
+    // was asked once, by its own step.
     for (const Bytes& w : aulaCollection.sent(SimRequest::Write)) EXPECT_EQ(w[0], 0x13);
     EXPECT_EQ(cherryReceiver.collection.count(SimRequest::Write), 0);
-    EXPECT_EQ(ajazz.count(SimRequest::SetFeature), 0);
+    EXPECT_EQ(ajazz.collection.count(SimRequest::SetFeature), 1);
 }
 
 }  // namespace
