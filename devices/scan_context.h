@@ -41,9 +41,11 @@ public:
     // Drivers, one line each, in chain order with the chain step in a trailing
     // comment (the chain itself: drivers/driver_chain.cpp); each skips claimed pairs.
     void scanFeature83Table();     // 1: Glorious, Hitscan, G-Wolves, WLMouse YING over the 0x83 feature exchange
+    void scanAulaKeyboards();      // 2: AULA and MCHOSE keyboard receivers
     void scanDareuMouse();         // 3: DAREU EM901X
     void scanPulsarMice();         // 7: Pulsar mice
     void scanKysonaMice();         // 9: 17-byte Sum55 command mice of six vendors
+    void scanCherryKeyboard();     // 11: CHERRY MX 3.0S Wireless, cable or receiver
     void scanArbiterMice();        // 12: Arbiter Studio
     void scanLamzuMice();          // 13: LAMZU
     void scanEndgame4kReceiver();  // 14: Endgame Gear 4k receiver
@@ -53,6 +55,9 @@ public:
     void scanFinalmouseMice();     // 18: Finalmouse receivers
     void scanNinjutsoMice();       // 19: Ninjutso Sora V2, Ten and Ten Air
     void scanSprimeMouse();        // 20: Sprime PM1
+    void scanRongyuanDevices();    // 21: Rongyuan-chip receivers, a keyboard and a mouse each
+    void scanSonixKeyboards();     // 22: Sonix-chip keyboard receivers
+    void scanSemicoKeyboards();    // 23: Semico-chip keyboards, receiver and cables
     void scanZowieMice();          // 29: ZOWIE EC-CW and U2 family
     void readZowieEcCw(uint16_t pid);  // 29: one EC-CW pid
     void readZowieU2(uint16_t pid);    // 29: one U2-family pid

@@ -8,7 +8,7 @@ constexpr int kMoreMiceStep = 40;
 // step, sub-step, driver; devices and VIDs (hexadecimal) in the trailing comment.
 constexpr ChainStep kDriverChain[] = {
     {1, 0, driver<&ScanContext::scanFeature83Table>},            // Feature83 mice: 258A 3770 33E4 36A7
-    // {2, 0, driver<&ScanContext::scanAulaKeyboards>},          // AULA, MCHOSE keyboard receivers: 3554 41E4 372E:106C
+    {2, 0, driver<&ScanContext::scanAulaKeyboards>},             // AULA, MCHOSE keyboard receivers: 3554 41E4 372E:106C
     {3, 0, driver<&ScanContext::scanDareuMouse>},                // DAREU EM901X: 260D
     // {4, 0, driver<&ScanContext::scanDarmosharkMouse>},        // Darmoshark M3: 248A:FF30
     // {5, 0, driver<&ScanContext::scanAtkSerialMice>},          // ATK N9 Pro / N9 Ultra over their serial port: 373B
@@ -17,7 +17,7 @@ constexpr ChainStep kDriverChain[] = {
     // {8, 0, driver<&ScanContext::scanAtkNkMouse>},             // ATK / VXE NK: 373B:1216
     {9, 0, driver<&ScanContext::scanKysonaMice>},                // 17-byte command mice: 3554 373B 3770 33E4 3710 35BB
     // {10, 0, driver<&ScanContext::scanKeychronDevices>},       // Keychron: 3434
-    // {11, 0, driver<&ScanContext::scanCherryKeyboard>},        // CHERRY MX 3.0S Wireless: 046A
+    {11, 0, driver<&ScanContext::scanCherryKeyboard>},           // CHERRY MX 3.0S Wireless: 046A
     {12, 0, driver<&ScanContext::scanArbiterMice>},              // Arbiter Studio: 373E
     {13, 0, driver<&ScanContext::scanLamzuMice>},                // LAMZU: 373E 37B0
     {14, 0, driver<&ScanContext::scanEndgame4kReceiver>},        // Endgame Gear 4k receiver: 3367:1970
@@ -27,9 +27,9 @@ constexpr ChainStep kDriverChain[] = {
     {18, 0, driver<&ScanContext::scanFinalmouseMice>},           // Finalmouse: 361D
     {19, 0, driver<&ScanContext::scanNinjutsoMice>},             // Ninjutso: 1915 093A
     {20, 0, driver<&ScanContext::scanSprimeMouse>},              // Sprime PM1: 1915
-    // {21, 0, driver<&ScanContext::scanRongyuanDevices>},       // Rongyuan-chip receivers: 81 pairs, 12 VIDs
-    // {22, 0, driver<&ScanContext::scanSonixKeyboards>},        // Sonix keyboards: 05AC:024F 0C45:FEFE
-    // {23, 0, driver<&ScanContext::scanSemicoKeyboards>},       // Semico keyboards: 1A2C
+    {21, 0, driver<&ScanContext::scanRongyuanDevices>},          // Rongyuan-chip receivers: 81 pairs, 12 VIDs
+    {22, 0, driver<&ScanContext::scanSonixKeyboards>},           // Sonix keyboards: 05AC:024F 0C45:FEFE
+    {23, 0, driver<&ScanContext::scanSemicoKeyboards>},          // Semico keyboards: 1A2C
     // {24, 0, driver<&ScanContext::scanSonyInzone>},            // Sony INZONE: 054C
     // {25, 0, driver<&ScanContext::scanFractalScape>},          // Fractal Scape: 36BC
     // {26, 0, driver<&ScanContext::scanJabraDongles>},          // Jabra Link dongles: 0B0E

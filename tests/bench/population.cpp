@@ -19,6 +19,7 @@ void addMiceFeatureCommandDevices(SimBus& bus);
 void addGameControllers(SimBus& bus);
 void addMchoseMice(SimBus& bus);
 void addRapooRkZowieMice(SimBus& bus);
+void addKeyboards(SimBus& bus);
 
 namespace {
 
@@ -103,6 +104,7 @@ constexpr BenchFamily kFamilies[] = {
     {"game controllers", addGameControllers},
     {"MCHOSE mice", addMchoseMice},
     {"Rapoo, RK, ZOWIE mice", addRapooRkZowieMice},
+    {"keyboards", addKeyboards},
     {"unclaimed gear", addUnclaimedGear},
     {"Wine's own", addWineDevices},
 };

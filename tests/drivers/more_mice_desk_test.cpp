@@ -33,8 +33,10 @@ TEST_F(MoreMiceDesk, EveryPairReadOnceByItsDriver) {
     SimExchangeDevice motospeed(bus, simHidPath(0x0BDA, 0xFFE0, 4), 0x0BDA, 0xFFE0, 0xFF00, 0x0001, 33, 33,
                                 hex("B5 06"), motospeedStatus);
     SimXentaMouse xenta(bus, 0xFA65);
-    xenta.push(SimXentaMouse::frame(0x30, 1, 80), 100);
-    xenta.push(SimXentaMouse::frame(0x30, 1, 80), 200);
+    // Pushed while the Xenta step listens, whatever the steps before it cost
+    // (the Rongyuan step asks the AJAZZ mouse on 3151:4011 first).
+    xenta.push(SimXentaMouse::frame(0x30, 1, 80), 1000);
+    xenta.push(SimXentaMouse::frame(0x30, 1, 80), 1100);
     // The Delux cable also shows a collection the 00 10 chip would answer on.
     SimDeluxMouse deluxCable(bus, 0x5B2E, {SimDeluxMouse::status(1, 0x50, 1)});
     SimDeluxMouse deluxReceiver(bus, 0x5B2F, {SimDeluxMouse::status(1, 0x50, 0)});

@@ -48,3 +48,9 @@ uint8_t xorOf(const Bytes& bytes, size_t first, size_t last) {
     for (size_t i = first; i < last && i < bytes.size(); ++i) x ^= bytes[i];
     return x;
 }
+
+uint8_t sum8Of(const Bytes& bytes, size_t first, size_t last) {
+    uint8_t sum = 0;
+    for (size_t i = first; i < last && i < bytes.size(); ++i) sum = static_cast<uint8_t>(sum + bytes[i]);
+    return sum;
+}

@@ -16,3 +16,5 @@ Bytes report(size_t length, std::string_view prefixHex);
 
 // The XOR of bytes[first, last): the check byte of many vendor frames.
 uint8_t xorOf(const Bytes& bytes, size_t first, size_t last);
+// The 8-bit sum of bytes[first, last), as many firmwares check their frames.
+uint8_t sum8Of(const Bytes& bytes, size_t first, size_t last);

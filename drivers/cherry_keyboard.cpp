@@ -1,0 +1,73 @@
+// CHERRY MX 3.0S Wireless, on its cable or its receiver: one 64-byte request
+// (report id 4) answered with the level in byte 8 (above 100 while the
+// keyboard sleeps) and charging in byte 9. Both links share one key, and the
+// first link that answers ends the driver.
+#include "devices/scan_context.h"
+#include "drivers/toolkit.h"
+
+namespace {
+
+constexpr uint16_t kCherry = 0x046A;
+constexpr uint32_t kReplyMs = 400;
+constexpr int kAttempts = 2;
+constexpr size_t kReportLength = 64;
+
+struct CherryLink {
+    uint16_t pid;
+    const wchar_t* connection;
+};
+constexpr CherryLink kCherryLinks[] = {
+    {0x00E3, L"USB cable"},         // MX 3.0S Wireless, cable
+    {0x00EA, L"2.4 GHz receiver"},  // MX 3.0S Wireless, receiver
+};
+
+constexpr CollectionSelector kCherryCollection{0xFF1C, 0x0092, kAnyField, kReportLength, kReportLength};
+
+Bytes cherryRequest() {
+    Bytes request(kReportLength, 0);
+    request[0] = 0x04;
+    request[3] = 0x1A;
+    request[4] = 0x03;
+    request[7] = 0x55;
+    const uint32_t sum = sumBytes(request, 3, kReportLength);
+    request[1] = static_cast<uint8_t>(sum);
+    request[2] = static_cast<uint8_t>(sum >> 8);
+    return request;
+}
+
+bool isCherryReply(const Bytes& r) { return r.size() > 9 && r[0] == 0x04 && r[3] == 0x1A; }
+
+bool askCherry(const HidInterfaceInfo& info, Bytes& reply) {
+    HidDevice device;
+    if (!device.openReadWrite(info)) return false;
+    for (int attempt = 0; attempt < kAttempts; ++attempt)
+        if (requestReply(device, cherryRequest(), isCherryReply, reply, kReplyMs)) return true;
+    return false;
+}
+
+}  // namespace
+
+void ScanContext::scanCherryKeyboard() {
+    for (const CherryLink& link : kCherryLinks) {
+        if (isClaimed(kCherry, link.pid)) continue;
+        for (const HidInterfaceInfo* info : findCollections(interfaces, kCherry, link.pid, kCherryCollection)) {
+            Bytes reply;
+            if (!askCherry(*info, reply)) continue;
+            DeviceReading r;
+            r.key = L"cherry:mx30s";
+            r.name = L"CHERRY MX 3.0S Wireless";
+            r.kind = DeviceKind::Keyboard;
+            r.connection = link.connection;
+            r.graceSeconds = 1800;
+            r.vid = kCherry;
+            if (reply[8] <= 100) {
+                r.percent = reply[8];
+                r.charging = reply[9] != 0;
+            } else {
+                r.asleep = true;
+            }
+            addReading(r, kCherry, link.pid);
+            return;
+        }
+    }
+}
