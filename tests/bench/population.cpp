@@ -6,6 +6,7 @@
 void addLogitechHidppDevices(SimBus& bus);
 void addGenericHidBatteryDevices(SimBus& bus);
 void addExchangeMiceDevices(SimBus& bus);
+void addMoreMiceDevices(SimBus& bus);
 void addFeature83Mice(SimBus& bus);
 void addSum55CorsairDevices(SimBus& bus);
 void addHyperXDevices(SimBus& bus);
@@ -17,6 +18,8 @@ void addXboxControllers(SimBus& bus);
 void addMiceFeatureCommandDevices(SimBus& bus);
 void addGameControllers(SimBus& bus);
 void addEarbuds(SimBus& bus);
+void addMchoseMice(SimBus& bus);
+void addRapooRkZowieMice(SimBus& bus);
 
 namespace {
 
@@ -88,6 +91,7 @@ constexpr BenchFamily kFamilies[] = {
     {"Logitech HID++", addLogitechHidppDevices},
     {"generic HID battery", addGenericHidBatteryDevices},
     {"MSI, Niceboy, NZXT, CM", addExchangeMiceDevices},
+    {"further mice", addMoreMiceDevices},
     {"Feature83 mice", addFeature83Mice},
     {"Sum55 and Corsair", addSum55CorsairDevices},
     {"HyperX", addHyperXDevices},
@@ -99,6 +103,8 @@ constexpr BenchFamily kFamilies[] = {
     {"feature-command mice", addMiceFeatureCommandDevices},
     {"game controllers", addGameControllers},
     {"earbuds (BLE, RFCOMM)", addEarbuds},
+    {"MCHOSE mice", addMchoseMice},
+    {"Rapoo, RK, ZOWIE mice", addRapooRkZowieMice},
     {"unclaimed gear", addUnclaimedGear},
     {"Wine's own", addWineDevices},
 };
