@@ -2,7 +2,9 @@
 // The device properties Windows keeps on Bluetooth device nodes that the
 // MinGW headers do not name. Shared by the Bluetooth battery driver and the
 // device report, so both read the same keys.
-#include "devices/win32_headers.h"
+#include "devices/win32_api.h"
+
+#include <optional>
 
 // Class of device of a Bluetooth device node (DEVPROP_TYPE_UINT32).
 inline constexpr DEVPROPKEY kBluetoothClassOfDeviceKey = {
@@ -20,3 +22,16 @@ inline constexpr DEVPROPKEY kBluetoothBatteryKey = {
 // The setup class of Bluetooth devices and radios.
 inline constexpr GUID kBluetoothSetupClass = {
     0xE0CBF06C, 0xCD8B, 0x4647, {0xBB, 0x8A, 0x26, 0x3B, 0x43, 0xF0, 0xF9, 0x74}};
+
+// A fixed-size property of exactly the given type, or nothing.
+template <typename T>
+std::optional<T> readFixedDeviceProperty(HDEVINFO set, SP_DEVINFO_DATA* data, const DEVPROPKEY& key,
+                                         DEVPROPTYPE wanted) {
+    T value{};
+    DEVPROPTYPE type = 0;
+    if (!win32().SetupDiGetDevicePropertyW(set, data, &key, &type, reinterpret_cast<PBYTE>(&value), sizeof value,
+                                           nullptr, 0) ||
+        type != wanted)
+        return std::nullopt;
+    return value;
+}

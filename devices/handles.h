@@ -4,6 +4,8 @@
 // goes back to the simulation and a real one to the system.
 #include "devices/win32_api.h"
 
+#include <cwchar>
+#include <string>
 #include <utility>
 
 class UniqueHandle {
@@ -82,4 +84,30 @@ public:
 
 private:
     HANDLE h_;
+};
+
+// A Windows Runtime string owned for the scope.
+class OwnedHString {
+public:
+    OwnedHString() = default;
+    OwnedHString(const OwnedHString&) = delete;
+    OwnedHString& operator=(const OwnedHString&) = delete;
+    ~OwnedHString() {
+        if (h_) WindowsDeleteString(h_);
+    }
+    // False when the string cannot be made.
+    bool assign(const wchar_t* text) {
+        if (h_) WindowsDeleteString(std::exchange(h_, nullptr));
+        return SUCCEEDED(WindowsCreateString(text, static_cast<UINT32>(wcslen(text)), &h_));
+    }
+    HSTRING* put() { return &h_; }
+    HSTRING get() const { return h_; }
+    std::wstring text() const {
+        UINT32 length = 0;
+        const wchar_t* raw = h_ ? WindowsGetStringRawBuffer(h_, &length) : nullptr;
+        return raw ? std::wstring(raw, length) : std::wstring();
+    }
+
+private:
+    HSTRING h_ = nullptr;
 };

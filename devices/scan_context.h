@@ -100,7 +100,9 @@ public:
     void scanGameSirCyclone2();    // 61: GameSir Cyclone 2
     void scan8BitDoControllers();       // 62: 8BitDo receivers and controllers
     void scanBeitongKp20();        // 63: BEITONG KP20
+    void scanAirPodsBeats();       // 64: AirPods and Beats from their Bluetooth LE advertisements
     void scanPhoneLink();          // 65: the Phone Link companion file
+    void scanGalaxyBuds();         // 66: Galaxy Buds over RFCOMM
     void scanHeadsetControl();     // 70: HeadsetControl program, every unclaimed pair
     void scanBluetoothBattery();   // 71: the battery level Windows keeps for Bluetooth devices
     void scanGenericHidBattery();  // 72: the standard HID battery usages

@@ -79,6 +79,15 @@ ZV_FORWARD(MonitorFromWindow)
 ZV_FORWARD(MonitorFromPoint)
 ZV_FORWARD(GetMonitorInfoW)
 ZV_FORWARD(EnumDisplayDevicesW)
+// Winsock.
+ZV_FORWARD(WSAStartup)
+ZV_FORWARD(socket)
+ZV_FORWARD(ioctlsocket)
+ZV_FORWARD(connect)
+ZV_FORWARD(WSAGetLastError)
+ZV_FORWARD(select)
+ZV_FORWARD(recv)
+ZV_FORWARD(closesocket)
 #undef ZV_FORWARD
 
 #define ZV_REAL(name) forward_##name(&::name)
@@ -152,6 +161,15 @@ constinit const Win32Api realApi = {
     ZV_REAL(MonitorFromPoint),
     ZV_REAL(GetMonitorInfoW),
     ZV_REAL(EnumDisplayDevicesW),
+    // Winsock.
+    ZV_REAL(WSAStartup),
+    ZV_REAL(socket),
+    ZV_REAL(ioctlsocket),
+    ZV_REAL(connect),
+    ZV_REAL(WSAGetLastError),
+    ZV_REAL(select),
+    ZV_REAL(recv),
+    ZV_REAL(closesocket),
 };
 #undef ZV_REAL
 

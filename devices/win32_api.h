@@ -97,6 +97,17 @@ struct Win32Api {
     decltype(&::MonitorFromPoint) MonitorFromPoint;
     decltype(&::GetMonitorInfoW) GetMonitorInfoW;
     decltype(&::EnumDisplayDevicesW) EnumDisplayDevicesW;
+
+    // Winsock: RFCOMM sockets to Bluetooth devices, whose connects and waits
+    // tests answer from simulated peers on the virtual clock.
+    decltype(&::WSAStartup) WSAStartup;
+    decltype(&::socket) socket;
+    decltype(&::ioctlsocket) ioctlsocket;
+    decltype(&::connect) connect;
+    decltype(&::WSAGetLastError) WSAGetLastError;
+    decltype(&::select) select;
+    decltype(&::recv) recv;
+    decltype(&::closesocket) closesocket;
 };
 
 // The table of the real platform functions.

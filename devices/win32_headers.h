@@ -1,6 +1,9 @@
 #pragma once
 // The platform headers for device access, in the order they need. hid.dll's
-// headers declare C functions without linkage guards.
+// headers declare C functions without linkage guards; Winsock 2 (with its
+// Bluetooth addresses) comes before windows.h, as it asks.
+#include <winsock2.h>
+#include <ws2bth.h>
 #include <windows.h>
 #include <setupapi.h>
 #include <winioctl.h>

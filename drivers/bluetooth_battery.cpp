@@ -7,6 +7,7 @@
 // are left to it, and the containers reported here are left alone by the
 // generic HID driver.
 #include "devices/bluetooth_properties.h"
+#include "devices/device_nodes.h"
 #include "devices/device_properties.h"
 #include "devices/display_name.h"
 #include "devices/handles.h"
@@ -22,7 +23,6 @@
 
 namespace {
 
-constexpr DWORD kInstanceIdChars = 512;
 constexpr DWORD kCategoryBufferBytes = 512;
 constexpr DWORD kCategoryOfferedBytes = 510;  // the last two bytes stay a NUL
 constexpr uint8_t kConnectionUnknown = 255;
@@ -90,18 +90,6 @@ DeviceKind kindFromCategory(const std::wstring& category) {
     return DeviceKind::Other;
 }
 
-// A fixed-size property of exactly the given type, or nothing.
-template <typename T>
-std::optional<T> readFixedProperty(HDEVINFO set, SP_DEVINFO_DATA* data, const DEVPROPKEY& key, DEVPROPTYPE wanted) {
-    T value{};
-    DEVPROPTYPE type = 0;
-    if (!win32().SetupDiGetDevicePropertyW(set, data, &key, &type, reinterpret_cast<PBYTE>(&value), sizeof value,
-                                           nullptr, 0) ||
-        type != wanted)
-        return std::nullopt;
-    return value;
-}
-
 std::wstring readCategory(HDEVINFO set, SP_DEVINFO_DATA* data) {
     std::vector<wchar_t> buffer(kCategoryBufferBytes / sizeof(wchar_t), 0);
     DEVPROPTYPE type = 0;
@@ -146,16 +134,16 @@ void readNode(HDEVINFO set, SP_DEVINFO_DATA* data, const std::wstring& instanceI
 
     if (startsWithAny(instanceId, kDeviceNodePrefixes)) {
         nodes.names[id] = name;
-        if (auto cod = readFixedProperty<uint32_t>(set, data, kBluetoothClassOfDeviceKey, DEVPROP_TYPE_UINT32))
+        if (auto cod = readFixedDeviceProperty<uint32_t>(set, data, kBluetoothClassOfDeviceKey, DEVPROP_TYPE_UINT32))
             nodes.classes[id] = *cod;
         if (std::wstring category = readCategory(set, data); !category.empty()) nodes.categories[id] = category;
-        if (auto connected = readFixedProperty<uint8_t>(set, data, kBluetoothConnectedKey, DEVPROP_TYPE_BOOLEAN))
+        if (auto connected = readFixedDeviceProperty<uint8_t>(set, data, kBluetoothConnectedKey, DEVPROP_TYPE_BOOLEAN))
             nodes.connections[id] = *connected != 0;
     }
 
-    const auto level = readFixedProperty<uint8_t>(set, data, kBluetoothBatteryKey, DEVPROP_TYPE_BYTE);
+    const auto level = readFixedDeviceProperty<uint8_t>(set, data, kBluetoothBatteryKey, DEVPROP_TYPE_BYTE);
     if (!level) return;
-    const uint8_t connected = readFixedProperty<uint8_t>(set, data, kBluetoothConnectedKey, DEVPROP_TYPE_BOOLEAN)
+    const uint8_t connected = readFixedDeviceProperty<uint8_t>(set, data, kBluetoothConnectedKey, DEVPROP_TYPE_BOOLEAN)
                                   .value_or(kConnectionUnknown);
     if (hasProblem(data->DevInst) || *level > kMaxLevel) return;
     // Of a device's several battery nodes, a disconnected one never hides a connected one.
@@ -166,17 +154,9 @@ void readNode(HDEVINFO set, SP_DEVINFO_DATA* data, const std::wstring& instanceI
 
 BluetoothNodes readBluetoothNodes() {
     BluetoothNodes nodes;
-    DeviceInfoSet set(win32().SetupDiGetClassDevsW(nullptr, nullptr, nullptr, DIGCF_PRESENT | DIGCF_ALLCLASSES));
-    if (!set.valid()) return nodes;
-    SP_DEVINFO_DATA data{};
-    data.cbSize = sizeof(data);
-    for (DWORD index = 0; win32().SetupDiEnumDeviceInfo(set.get(), index, &data); ++index) {
-        wchar_t instanceId[kInstanceIdChars] = {};
-        if (!win32().SetupDiGetDeviceInstanceIdW(set.get(), &data, instanceId, kInstanceIdChars, nullptr)) continue;
-        instanceId[kInstanceIdChars - 1] = 0;
-        if (!startsWithAny(instanceId, kBluetoothPrefixes)) continue;
-        readNode(set.get(), &data, instanceId, nodes);
-    }
+    forEachDeviceNode(nullptr, [&nodes](HDEVINFO set, SP_DEVINFO_DATA* data, const std::wstring& instanceId) {
+        if (startsWithAny(instanceId, kBluetoothPrefixes)) readNode(set, data, instanceId, nodes);
+    });
     return nodes;
 }
 

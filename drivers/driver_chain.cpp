@@ -78,9 +78,9 @@ constexpr ChainStep kDriverChain[] = {
     {61, 0, driver<&ScanContext::scanGameSirCyclone2>},          // GameSir Cyclone 2: 3537:100B
     {62, 0, driver<&ScanContext::scan8BitDoControllers>},        // 8BitDo model table: 2DC8
     {63, 0, driver<&ScanContext::scanBeitongKp20>},              // BEITONG KP20: 20BC:5128
-    // {64, 0, driver<&ScanContext::scanAirPodsBeats>},          // AirPods, Beats: Bluetooth LE advertisements
+    {64, 0, driver<&ScanContext::scanAirPodsBeats>},             // AirPods, Beats: Bluetooth LE advertisements
     {65, 0, driver<&ScanContext::scanPhoneLink>},               // the Phone Link companion file
-    // {66, 0, driver<&ScanContext::scanGalaxyBuds>},            // Galaxy Buds: RFCOMM
+    {66, 0, driver<&ScanContext::scanGalaxyBuds>},               // Galaxy Buds: RFCOMM
     // {67, 0, driver<&ScanContext::scanMoondropGm01>},          // MOONDROP GM01 Pro: 35D8:0133
     // {68, 0, driver<&ScanContext::scanAlienwareAw920h>},       // Alienware AW920H: 413C:A515
     // {69, 0, driver<&ScanContext::scanMaonoPd200w>},           // MAONO PD200W: 352F:040E

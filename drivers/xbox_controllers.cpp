@@ -4,6 +4,7 @@
 // coarse level per user slot, for the pad and for a headset plugged into it,
 // and fills in only what the first source did not report. Both stand back
 // when the Bluetooth battery driver already reported an Xbox controller.
+#include "devices/handles.h"
 #include "devices/scan_context.h"
 #include "devices/win32_api.h"
 #include "devices/winrt_gaming_input.h"
@@ -63,35 +64,12 @@ std::mutex xinputLock;
 bool xinputLookedUp = false;
 XInputEntryPoints xinputEntryPoints;
 
-// An HSTRING owned for the scope.
-class OwnedHString {
-public:
-    OwnedHString() = default;
-    OwnedHString(const OwnedHString&) = delete;
-    OwnedHString& operator=(const OwnedHString&) = delete;
-    ~OwnedHString() {
-        if (h_) WindowsDeleteString(h_);
-    }
-    HSTRING* put() { return &h_; }
-    HSTRING get() const { return h_; }
-    std::wstring text() const {
-        UINT32 length = 0;
-        const wchar_t* raw = h_ ? WindowsGetStringRawBuffer(h_, &length) : nullptr;
-        return raw ? std::wstring(raw, length) : std::wstring();
-    }
-
-private:
-    HSTRING h_ = nullptr;
-};
-
 IRawGameControllerStatics* rawControllerStatics() {
     if (rawSource.attempted) return rawSource.statics;
     rawSource.attempted = true;
     win32().RoInitialize(RO_INIT_MULTITHREADED);
     OwnedHString name;
-    if (FAILED(WindowsCreateString(kRawGameControllerClass, static_cast<UINT32>(wcslen(kRawGameControllerClass)),
-                                   name.put())))
-        return nullptr;
+    if (!name.assign(kRawGameControllerClass)) return nullptr;
     void* factory = nullptr;
     if (SUCCEEDED(win32().RoGetActivationFactory(name.get(), IID_IRawGameControllerStatics, &factory)) && factory) {
         rawSource.statics = static_cast<IRawGameControllerStatics*>(factory);

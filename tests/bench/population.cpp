@@ -17,6 +17,7 @@ void addGamepadVendorDevices(SimBus& bus);
 void addXboxControllers(SimBus& bus);
 void addMiceFeatureCommandDevices(SimBus& bus);
 void addGameControllers(SimBus& bus);
+void addEarbuds(SimBus& bus);
 void addMchoseMice(SimBus& bus);
 void addRapooRkZowieMice(SimBus& bus);
 void addKeyboards(SimBus& bus);
@@ -102,6 +103,7 @@ constexpr BenchFamily kFamilies[] = {
     {"Xbox (WGI, XInput)", addXboxControllers},
     {"feature-command mice", addMiceFeatureCommandDevices},
     {"game controllers", addGameControllers},
+    {"earbuds (BLE, RFCOMM)", addEarbuds},
     {"MCHOSE mice", addMchoseMice},
     {"Rapoo, RK, ZOWIE mice", addRapooRkZowieMice},
     {"keyboards", addKeyboards},

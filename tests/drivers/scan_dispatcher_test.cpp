@@ -146,7 +146,9 @@ TEST(WholeChain, OverNothingButWinesOwnDevicesFindsNothing) {
     ScratchFolder folder;
     bus.addWineVirtualDevices();
     EXPECT_TRUE(scanAllDevices().empty());
-    EXPECT_EQ(bus.stats.enumerations, 2);  // the HID collections, then every device node for Bluetooth
+    // The HID collections, the BTHENUM nodes for AirPods and for Galaxy Buds,
+    // then every device node for the Bluetooth battery.
+    EXPECT_EQ(bus.stats.enumerations, 4);
 }
 
 // Sources beside the HID list find nothing on the bus: here, the serial-port

@@ -79,12 +79,22 @@ SimBluetoothDevice& SimBluetoothDevice::withBattery(uint8_t level) {
 
 SimBluetoothProfile SimBluetoothDevice::addProfile(uint16_t serviceUuid16, const std::wstring& suffix,
                                                    const std::wstring& name) {
+    return addProfileNode(serviceUuid16, suffix, name, L"_LOCALMFG&0002");
+}
+
+SimBluetoothProfile SimBluetoothDevice::addVendorProfile(uint16_t serviceUuid16, const std::wstring& suffix,
+                                                         const std::wstring& vendorIds) {
+    return addProfileNode(serviceUuid16, suffix, {}, vendorIds);
+}
+
+SimBluetoothProfile SimBluetoothDevice::addProfileNode(uint16_t serviceUuid16, const std::wstring& suffix,
+                                                       const std::wstring& name, const std::wstring& vendorIds) {
     const std::wstring mac = addressText(address_);
     wchar_t instance[32];
     swprintf(instance, 32, L"%04X", ++profiles_);
     const std::wstring id =
         lowEnergy_ ? L"BTHLEDEVICE\\" + serviceText(serviceUuid16) + L"_DEV_" + mac + L"\\8&3C4D5E6F&0&" + instance
-                   : L"BTHENUM\\" + serviceText(serviceUuid16) + L"_LOCALMFG&0002\\7&1A2B3C4D&0&" + mac + L"_C0000" +
+                   : L"BTHENUM\\" + serviceText(serviceUuid16) + vendorIds + L"\\7&1A2B3C4D&0&" + mac + L"_C0000" +
                          instance;
     SimDeviceNode& node = bus_.addNode(id, lowEnergy_ ? kBluetoothSetupClass : kSystemClass);
     node.setGuid(DEVPKEY_Device_ContainerId, container_);

@@ -58,6 +58,10 @@ public:
     // A profile node in the device's container, named after the device plus
     // suffix (or plain name when name is not empty).
     SimBluetoothProfile addProfile(uint16_t serviceUuid16, const std::wstring& suffix, const std::wstring& name = {});
+    // A classic profile node whose instance id carries the maker's ids in
+    // place of "_LOCALMFG&0002", e.g. L"_VID&0001004C_PID&2014".
+    SimBluetoothProfile addVendorProfile(uint16_t serviceUuid16, const std::wstring& suffix,
+                                         const std::wstring& vendorIds);
 
     // Puts a HID collection of the device in its container, on a HID node of its own.
     SimCollection& linkCollection(SimCollection& collection);
@@ -70,6 +74,8 @@ public:
     std::wstring containerText() const;
 
 private:
+    SimBluetoothProfile addProfileNode(uint16_t serviceUuid16, const std::wstring& suffix, const std::wstring& name,
+                                       const std::wstring& vendorIds);
     SimBus& bus_;
     SimDeviceNode* device_;
     std::wstring name_;

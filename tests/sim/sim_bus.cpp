@@ -604,6 +604,10 @@ SimBus::SimBus() {
     api_.TrackPopupMenu = ::TrackPopupMenu;
     // Windows Runtime activation and the XInput loader: no class, no slot, until a test adds SimXboxSources.
     installSimXboxSources(api_);
+    // Bluetooth LE advertisements and RFCOMM peers: none, until a test adds
+    // SimAdvertisementWatcher or SimRfcommPeers.
+    installSimAdvertisementWatcher(api_);
+    installSimRfcommPeers(api_);
     installed = this;
     installWin32Api(&api_);
 }

@@ -46,5 +46,10 @@ NTSTATUS WINAPI simGetUsageValue(HIDP_REPORT_TYPE type, USAGE page, USHORT link,
 
 // Windows Runtime activation and the XInput loader (xbox_sources.cpp).
 void installSimXboxSources(Win32Api& api);
+// The Bluetooth LE advertisement watcher's activation, and the Sleep that
+// delivers its broadcasts (advertisement_watcher.cpp).
+void installSimAdvertisementWatcher(Win32Api& api);
+// Winsock with RFCOMM peers (rfcomm_peers.cpp).
+void installSimRfcommPeers(Win32Api& api);
 
 }  // namespace sim_internal

@@ -2,6 +2,7 @@
 
 #include "devices/winrt_gaming_input.h"
 #include "tests/sim/sim_internal.h"
+#include "tests/sim/sim_winrt.h"
 
 #include <winstring.h>
 
@@ -14,46 +15,8 @@ using winrt_devices_power::IReferenceInt32;
 
 namespace {
 
-// {AF86E2E0-B12D-4C6A-9C5A-D7AA65101E90}: the import libraries lack it.
-constexpr IID kIInspectable = {0xAF86E2E0, 0xB12D, 0x4C6A, {0x9C, 0x5A, 0xD7, 0xAA, 0x65, 0x10, 0x1E, 0x90}};
-
 SimXboxSources* current = nullptr;
 int live = 0;
-
-// IUnknown and IInspectable for one simulated object; QueryInterface answers
-// the IIDs the object lists.
-#define SIM_INSPECTABLE_BODY                                                                              \
-    ULONG refs_ = 1;                                                                                      \
-    bool counted_ = true;                                                                                 \
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {                           \
-        if (!out) return E_POINTER;                                                                       \
-        *out = find(iid);                                                                                 \
-        if (!*out) return E_NOINTERFACE;                                                                  \
-        AddRef();                                                                                         \
-        return S_OK;                                                                                      \
-    }                                                                                                     \
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }                                         \
-    ULONG STDMETHODCALLTYPE Release() override {                                                          \
-        const ULONG left = --refs_;                                                                       \
-        if (left == 0) {                                                                                  \
-            if (counted_) --live;                                                                         \
-            delete this;                                                                                  \
-        }                                                                                                 \
-        return left;                                                                                      \
-    }                                                                                                     \
-    HRESULT STDMETHODCALLTYPE GetIids(ULONG* count, IID** iids) override {                                \
-        *count = 0;                                                                                       \
-        *iids = nullptr;                                                                                  \
-        return S_OK;                                                                                      \
-    }                                                                                                     \
-    HRESULT STDMETHODCALLTYPE GetRuntimeClassName(HSTRING* name) override {                               \
-        *name = nullptr;                                                                                  \
-        return E_NOTIMPL;                                                                                 \
-    }                                                                                                     \
-    HRESULT STDMETHODCALLTYPE GetTrustLevel(TrustLevel* level) override {                                 \
-        *level = BaseTrust;                                                                               \
-        return S_OK;                                                                                      \
-    }
 
 class SimInt32 final : public IReferenceInt32 {
 public:
@@ -219,11 +182,6 @@ private:
     }
 };
 
-std::wstring textOf(HSTRING h) {
-    UINT32 length = 0;
-    const wchar_t* raw = WindowsGetStringRawBuffer(h, &length);
-    return raw ? std::wstring(raw, length) : std::wstring();
-}
 
 // --- Windows Runtime activation ---------------------------------------------------
 
@@ -231,7 +189,7 @@ HRESULT WINAPI simRoInitialize(RO_INIT_TYPE) { return S_OK; }
 
 HRESULT WINAPI simRoGetActivationFactory(HSTRING classId, REFIID iid, void** factory) {
     *factory = nullptr;
-    if (!current || !current->classRegistered || textOf(classId) != kRawGameControllerClass) return REGDB_E_CLASSNOTREG;
+    if (!current || !current->classRegistered || simHStringText(classId) != kRawGameControllerClass) return REGDB_E_CLASSNOTREG;
     current->activations++;
     auto* statics = new SimControllerStatics;
     const HRESULT hr = statics->QueryInterface(iid, factory);

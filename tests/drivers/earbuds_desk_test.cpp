@@ -1,0 +1,76 @@
+// A desk with earbuds through the whole chain: AirPods Pro heard in their
+// broadcasts, Galaxy Buds over RFCOMM, and a headset whose level only
+// Windows keeps. Windows keeps a level for the earbuds too, under the same
+// names, so the Bluetooth battery driver must stand back for them.
+#include "drivers/airpods_beats.h"
+#include "drivers/scan_dispatcher.h"
+#include "tests/sim/advertisement_watcher.h"
+#include "tests/sim/bluetooth_nodes.h"
+#include "tests/sim/bytes.h"
+#include "tests/sim/rfcomm_peers.h"
+#include "tests/sim/scratch.h"
+
+#include <gtest/gtest.h>
+
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
+namespace {
+
+constexpr GUID kSerialPort = {0x00001101, 0x0000, 0x1000, {0x80, 0x00, 0x00, 0x80, 0x5F, 0x9B, 0x34, 0xFB}};
+
+TEST(EarbudsChain, OneReadingPerDevice) {
+    resetAirPodsWatcher();
+    resetAppleAdvertisements();
+    SimBus bus;
+    ScratchRegistry registry;
+    ScratchFolder folder;
+    bus.addWineVirtualDevices();
+    SimAdvertisementWatcher watcher(bus);
+    SimRfcommPeers peers(bus);
+
+    SimBluetoothDevice pods(bus, L"Ann's AirPods Pro", 0x60F81DAA0001);
+    pods.withClassOfDevice(0x240418).withConnected(true);
+    pods.addVendorProfile(kSimHandsFree, L" Hands-Free", L"_VID&0001004C_PID&2014");
+    pods.addProfile(kSimHandsFreeAg, L" Hands-Free AG").withBattery(70);
+    SimAirPods broadcasts(watcher, 0x2014);
+    broadcasts.levels = {.left = 8, .right = 6, .caseLevel = 4, .leftCharging = true};
+    broadcasts.broadcast(150, 1000, 20);
+
+    SimBluetoothDevice buds(bus, L"Galaxy Buds2 Pro", 0xB4C2E0A1B2C3);
+    buds.withClassOfDevice(0x240404).withConnected(true);
+    buds.addProfile(kSimHandsFreeAg, L" Hands-Free AG").withBattery(40);
+    peers.add(0xB4C2E0A1B2C3, kSerialPort).talks({{80, hex("FD 08 00 61 00 00 50 3C 00 8E 04 DD")}});
+
+    SimBluetoothDevice headset(bus, L"WH-1000XM4", 0x38184C0A1B2C);
+    headset.withClassOfDevice(0x240404).withConnected(true);
+    headset.addProfile(kSimHandsFreeAg, L" Hands-Free AG").withBattery(80);
+
+    for (int scan = 0; scan < 2; ++scan) {
+        SCOPED_TRACE(scan);
+        const std::vector<DeviceReading> readings = scanAllDevices();
+        struct Want {
+            std::wstring key;
+            const wchar_t* name;
+            int percent;
+        } wants[] = {
+            {L"airpods:2014:Ann's AirPods Pro", L"Ann's AirPods Pro", 60},
+            {L"galaxybuds:B4C2E0A1B2C3", L"Galaxy Buds2 Pro", 60},
+            {L"bt:" + headset.containerText(), L"WH-1000XM4", 80},
+        };
+        ASSERT_EQ(readings.size(), std::size(wants));
+        for (size_t i = 0; i < readings.size(); ++i) {
+            EXPECT_EQ(readings[i].key, wants[i].key);
+            EXPECT_EQ(readings[i].name, wants[i].name);
+            EXPECT_EQ(readings[i].percent, wants[i].percent);
+            EXPECT_EQ(readings[i].kind, DeviceKind::Headset);
+        }
+        EXPECT_EQ(readings[0].connection, L"Bluetooth \u00B7 L 80%\u26A1  R 60%  case 40%");
+        EXPECT_EQ(readings[1].detail, L"L 80%, R 60%");
+    }
+    EXPECT_EQ(watcher.activations, 1);
+    EXPECT_EQ(peers.openSockets(), 0);
+    resetAirPodsWatcher();
+    resetAppleAdvertisements();
+}
+
+}  // namespace
