@@ -40,12 +40,15 @@ public:
 
     // Drivers, one line each, in chain order with the chain step in a trailing
     // comment (the chain itself: drivers/driver_chain.cpp); each skips claimed pairs.
+    void scanJblQuantum();         // 27: JBL Quantum headsets
     void scanMsiMice();            // 35: MSI wireless mice
     void scanNiceboyMouse();       // 37: Niceboy MW400
     void scanMoreMice();           // 40: the sub-chain of further mice
     void scanRazerHeadsets();      // 42: Razer headsets, six dialects
     void scanRazerBarracudaPro();  // 43: Razer Barracuda Pro over PaPi frames
     void scanHyperXTable();        // 44: HyperX model table
+    void scanLogitechG435();       // 45: Logitech G435 headset
+    void scanAstroHeadsets();      // 46: ASTRO headsets and base stations
     void scanLogitechHidpp();      // 47: Logitech receivers and devices over HID++
     void scanRazerPeripherals();   // 48: Razer mice and keyboards, every unclaimed 1532
     void scanSteelSeriesNovaElite();  // 49: SteelSeries Arctis Nova Elite base station

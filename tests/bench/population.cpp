@@ -9,6 +9,8 @@ void addExchangeMiceDevices(SimBus& bus);
 void addHyperXDevices(SimBus& bus);
 void addSteelSeriesDevices(SimBus& bus);
 void addRazerDevices(SimBus& bus);
+void addG435AstroDevices(SimBus& bus);
+void addJblQuantumDevices(SimBus& bus);
 
 namespace {
 
@@ -83,6 +85,8 @@ constexpr BenchFamily kFamilies[] = {
     {"HyperX", addHyperXDevices},
     {"SteelSeries", addSteelSeriesDevices},
     {"Razer", addRazerDevices},
+    {"Logitech G435 and ASTRO", addG435AstroDevices},
+    {"JBL Quantum", addJblQuantumDevices},
     {"unclaimed gear", addUnclaimedGear},
     {"Wine's own", addWineDevices},
 };
