@@ -63,6 +63,13 @@ ZV_FORWARD(CreateThread)
 ZV_FORWARD(FindWindowW)
 ZV_FORWARD(UpdateLayeredWindow)
 ZV_FORWARD(SHQueryUserNotificationState)
+// Windows Runtime activation.
+ZV_FORWARD(RoInitialize)
+ZV_FORWARD(RoGetActivationFactory)
+ZV_FORWARD(RoActivateInstance)
+// XInput loader.
+ZV_FORWARD(LoadLibraryExW)
+ZV_FORWARD(GetProcAddress)
 #undef ZV_FORWARD
 
 #define ZV_REAL(name) forward_##name(&::name)
@@ -121,6 +128,13 @@ constinit const Win32Api realApi = {
     ZV_REAL(UpdateLayeredWindow),
     // Update check: the user's notification state.
     ZV_REAL(SHQueryUserNotificationState),
+    // Windows Runtime activation.
+    ZV_REAL(RoInitialize),
+    ZV_REAL(RoGetActivationFactory),
+    ZV_REAL(RoActivateInstance),
+    // XInput loader.
+    ZV_REAL(LoadLibraryExW),
+    ZV_REAL(GetProcAddress),
 };
 #undef ZV_REAL
 

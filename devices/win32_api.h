@@ -74,6 +74,16 @@ struct Win32Api {
     // Update check: whether the user is busy (full screen, presentation), which
     // Wine always answers with "accepts notifications".
     decltype(&::SHQueryUserNotificationState) SHQueryUserNotificationState;
+
+    // Windows Runtime activation: a class's activation factory (its statics)
+    // or a new instance, by class name.
+    decltype(&::RoInitialize) RoInitialize;
+    decltype(&::RoGetActivationFactory) RoGetActivationFactory;
+    decltype(&::RoActivateInstance) RoActivateInstance;
+
+    // XInput loader: the library and its entry points, found at run time.
+    decltype(&::LoadLibraryExW) LoadLibraryExW;
+    decltype(&::GetProcAddress) GetProcAddress;
 };
 
 // The table of the real platform functions.

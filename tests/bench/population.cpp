@@ -6,11 +6,18 @@
 void addLogitechHidppDevices(SimBus& bus);
 void addGenericHidBatteryDevices(SimBus& bus);
 void addExchangeMiceDevices(SimBus& bus);
+void addFeature83Mice(SimBus& bus);
+void addSum55CorsairDevices(SimBus& bus);
 void addHyperXDevices(SimBus& bus);
 void addSteelSeriesDevices(SimBus& bus);
 void addRazerDevices(SimBus& bus);
 void addG435AstroDevices(SimBus& bus);
 void addJblQuantumDevices(SimBus& bus);
+void addBluetoothDevices(SimBus& bus);
+void addGamepadVendorDevices(SimBus& bus);
+void addXboxControllers(SimBus& bus);
+void addMiceFeatureCommandDevices(SimBus& bus);
+void addGameControllers(SimBus& bus);
 
 namespace {
 
@@ -82,11 +89,18 @@ constexpr BenchFamily kFamilies[] = {
     {"Logitech HID++", addLogitechHidppDevices},
     {"generic HID battery", addGenericHidBatteryDevices},
     {"MSI, Niceboy, NZXT, CM", addExchangeMiceDevices},
+    {"Feature83 mice", addFeature83Mice},
+    {"Sum55 and Corsair", addSum55CorsairDevices},
     {"HyperX", addHyperXDevices},
     {"SteelSeries", addSteelSeriesDevices},
     {"Razer", addRazerDevices},
     {"Logitech G435 and ASTRO", addG435AstroDevices},
     {"JBL Quantum", addJblQuantumDevices},
+    {"Bluetooth, Phone Link", addBluetoothDevices},
+    {"GameSir, Flydigi, BEITONG", addGamepadVendorDevices},
+    {"Xbox (WGI, XInput)", addXboxControllers},
+    {"feature-command mice", addMiceFeatureCommandDevices},
+    {"game controllers", addGameControllers},
     {"unclaimed gear", addUnclaimedGear},
     {"Wine's own", addWineDevices},
 };

@@ -501,6 +501,11 @@ void SimCollection::streamInput(const Bytes& r, uint64_t firstMs, uint64_t perio
     for (int i = 0; i < count; ++i) queueInput(r, firstMs + periodMs * i);
 }
 
+void SimCollection::streamInputForever(std::function<Bytes()> next, uint64_t firstMs, uint64_t periodMs) {
+    SimBus::Scheduled s{bus->now() + firstMs, bus->seq_++, this, {}, std::max<uint64_t>(periodMs, 1), std::move(next)};
+    bus->scheduled_.push_back(std::move(s));
+}
+
 std::vector<Bytes> SimCollection::sent(SimRequest::Kind kind) const {
     std::vector<Bytes> out;
     for (auto& r : requests)
@@ -586,6 +591,8 @@ SimBus::SimBus() {
     api_.UpdateLayeredWindow = simUpdateLayeredWindow;
     // Update check: a user who accepts notifications, or the test's SimNotificationState.
     api_.SHQueryUserNotificationState = simQueryUserNotificationState;
+    // Windows Runtime activation and the XInput loader: no class, no slot, until a test adds SimXboxSources.
+    installSimXboxSources(api_);
     installed = this;
     installWin32Api(&api_);
 }
@@ -649,7 +656,7 @@ SimCollection* SimBus::find(const std::wstring& path) {
 }
 
 void SimBus::schedule(SimCollection* target, Bytes r, uint64_t at) {
-    scheduled_.push_back({at, seq_++, target, std::move(r)});
+    scheduled_.push_back({at, seq_++, target, std::move(r), 0, {}});
     if (at <= now_) advanceTo(now_);
 }
 
@@ -676,12 +683,35 @@ void SimBus::advanceTo(uint64_t t) {
             continue;
         }
         if (reportAt > t) break;
+        if (next->period != 0) {
+            const size_t at = static_cast<size_t>(next - scheduled_.begin());
+            SimCollection* target = next->target;
+            if (!target->present) {
+                scheduled_.erase(next);
+            } else if (!hasReader(target)) {
+                // Nobody would see these reports: jump past t, keeping the phase.
+                next->time += ((t - next->time) / next->period + 1) * next->period;
+            } else {
+                now_ = std::max(now_, next->time);
+                Bytes r = fitToLength(next->next(), target->caps.InputReportByteLength);
+                scheduled_[at].time += scheduled_[at].period;
+                scheduled_[at].seq = seq_++;
+                deliver(target, r);
+            }
+            continue;
+        }
         Scheduled s = std::move(*next);
         scheduled_.erase(next);
         now_ = std::max(now_, s.time);
         deliver(s.target, s.report);
     }
     now_ = t;
+}
+
+bool SimBus::hasReader(const SimCollection* target) const {
+    for (auto& [h, open] : handles_)
+        if (open.target == target && (open.access & GENERIC_READ)) return true;
+    return false;
 }
 
 void SimBus::deliver(SimCollection* target, const Bytes& r) {
