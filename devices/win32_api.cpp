@@ -63,6 +63,9 @@ ZV_FORWARD(CreateThread)
 ZV_FORWARD(FindWindowW)
 ZV_FORWARD(UpdateLayeredWindow)
 ZV_FORWARD(SHQueryUserNotificationState)
+// Tray menu: opening pages and folders, tracking the popup.
+ZV_FORWARD(ShellExecuteW)
+ZV_FORWARD(TrackPopupMenu)
 // Windows Runtime activation.
 ZV_FORWARD(RoInitialize)
 ZV_FORWARD(RoGetActivationFactory)
@@ -70,6 +73,12 @@ ZV_FORWARD(RoActivateInstance)
 // XInput loader.
 ZV_FORWARD(LoadLibraryExW)
 ZV_FORWARD(GetProcAddress)
+// Widget placement.
+ZV_FORWARD(FindWindowExW)
+ZV_FORWARD(MonitorFromWindow)
+ZV_FORWARD(MonitorFromPoint)
+ZV_FORWARD(GetMonitorInfoW)
+ZV_FORWARD(EnumDisplayDevicesW)
 #undef ZV_FORWARD
 
 #define ZV_REAL(name) forward_##name(&::name)
@@ -128,6 +137,9 @@ constinit const Win32Api realApi = {
     ZV_REAL(UpdateLayeredWindow),
     // Update check: the user's notification state.
     ZV_REAL(SHQueryUserNotificationState),
+    // Tray menu.
+    ZV_REAL(ShellExecuteW),
+    ZV_REAL(TrackPopupMenu),
     // Windows Runtime activation.
     ZV_REAL(RoInitialize),
     ZV_REAL(RoGetActivationFactory),
@@ -135,6 +147,11 @@ constinit const Win32Api realApi = {
     // XInput loader.
     ZV_REAL(LoadLibraryExW),
     ZV_REAL(GetProcAddress),
+    ZV_REAL(FindWindowExW),
+    ZV_REAL(MonitorFromWindow),
+    ZV_REAL(MonitorFromPoint),
+    ZV_REAL(GetMonitorInfoW),
+    ZV_REAL(EnumDisplayDevicesW),
 };
 #undef ZV_REAL
 

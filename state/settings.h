@@ -76,6 +76,10 @@ std::vector<std::wstring> readMultiStringSetting(const wchar_t* name);
 // Every string followed by a NUL, then one final NUL.
 void writeMultiStringSetting(const wchar_t* name, const std::vector<std::wstring>& strings);
 
+// The running program's full path, read whole however long; empty when it
+// cannot be read.
+std::wstring programFilePath();
+
 // The Run value names this copy of the program, quoted, in any letter case.
 bool isAutostartEnabled();
 

@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr DWORD kFirstPathBuffer = MAX_PATH;
 // A tried version is at most four parts of six digits; a longer stored text
 // cannot equal a feed's version, so it may as well read as absent.
 constexpr DWORD kVeskUpdateTriedBytes = 256;
@@ -141,15 +140,7 @@ bool readRegistryString(const wchar_t* key, const wchar_t* name, std::wstring& t
     return true;
 }
 
-std::wstring getModuleFilePath() {
-    std::vector<wchar_t> buffer(kFirstPathBuffer);
-    for (;;) {
-        const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-        if (length == 0) return L"";
-        if (length < buffer.size()) return std::wstring(buffer.data(), length);
-        buffer.resize(buffer.size() * 2);
-    }
-}
+std::wstring getModuleFilePath() { return programFilePath(); }
 
 bool isInstalledCopy() {
     std::wstring location;

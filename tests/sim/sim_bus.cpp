@@ -589,8 +589,19 @@ SimBus::SimBus() {
     // Taskbar widget: no taskbar unless the test stands one in (SimTaskbar).
     api_.FindWindowW = simFindWindow;
     api_.UpdateLayeredWindow = simUpdateLayeredWindow;
+    // Widget placement: secondary taskbars and monitors the test stands in, else the real ones.
+    api_.FindWindowExW = simFindWindowEx;
+    api_.MonitorFromWindow = simMonitorFromWindow;
+    api_.MonitorFromPoint = simMonitorFromPoint;
+    api_.GetMonitorInfoW = simGetMonitorInfo;
+    api_.EnumDisplayDevicesW = simEnumDisplayDevices;
     // Update check: a user who accepts notifications, or the test's SimNotificationState.
     api_.SHQueryUserNotificationState = simQueryUserNotificationState;
+    // Tray menu: pages and folders open nowhere; the popup is the real one.
+    api_.ShellExecuteW = [](HWND, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, INT) -> HINSTANCE {
+        return reinterpret_cast<HINSTANCE>(static_cast<INT_PTR>(33));
+    };
+    api_.TrackPopupMenu = ::TrackPopupMenu;
     // Windows Runtime activation and the XInput loader: no class, no slot, until a test adds SimXboxSources.
     installSimXboxSources(api_);
     installed = this;
