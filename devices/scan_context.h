@@ -53,7 +53,9 @@ public:
     void scanFinalmouseMice();     // 18: Finalmouse receivers
     void scanNinjutsoMice();       // 19: Ninjutso Sora V2, Ten and Ten Air
     void scanSprimeMouse();        // 20: Sprime PM1
+    void scanJabraDongles();       // 26: Jabra Link dongles
     void scanJblQuantum();         // 27: JBL Quantum headsets
+    void scanRogDevices();         // 28: ASUS ROG headsets, Omni receiver, mice and keyboards
     void scanAresonMice();         // 33: Areson-chip receivers
     void scanMsiMice();            // 35: MSI wireless mice
     void scanNiceboyMouse();       // 37: Niceboy MW400

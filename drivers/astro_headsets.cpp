@@ -144,40 +144,34 @@ void ScanContext::scanAstroHeadsets() {
             if (info.vid == kBaseStationVid && info.pid == row.pid && isBaseStationCollection(info))
                 collections.push_back(&info);
         if (collections.empty()) continue;
-        // Every collection is tried before the companion application is
-        // assumed to hold the base station: one that opens is worth more
-        // than a remembered level.
-        bool anyOpened = false;
-        bool read = false;
         for (const HidInterfaceInfo* info : collections) {
-            HidDevice device;
-            if (!device.openReadWrite(*info)) continue;
-            anyOpened = true;
-            uint8_t s = 0;
-            if (!astroTransact(device, kRegisterStatus, s)) continue;
             DeviceReading reading = baseStationReading(row);
-            reading.connected = (s & 3) != 0;
-            uint8_t l = 0;
-            if (reading.connected && astroTransact(device, kRegisterLevel, l) && (l & 0x7F) <= 100) {
-                const bool docked = (s & 1) != 0;
-                reading.percent = l & 0x7F;
-                reading.charging = (l & 0x80) != 0 || (docked && reading.percent != 100);
-                if (docked) reading.detail = L"docked";
-                astroStateMap()[row.pid] = {reading.percent, reading.charging, docked};
+            HidDevice device;
+            if (device.openReadWrite(*info)) {
+                uint8_t s = 0;
+                if (!astroTransact(device, kRegisterStatus, s)) continue;
+                reading.connected = (s & 3) != 0;
+                uint8_t l = 0;
+                if (reading.connected && astroTransact(device, kRegisterLevel, l) && (l & 0x7F) <= 100) {
+                    const bool docked = (s & 1) != 0;
+                    reading.percent = l & 0x7F;
+                    reading.charging = (l & 0x80) != 0 || (docked && reading.percent != 100);
+                    if (docked) reading.detail = L"docked";
+                    astroStateMap()[row.pid] = {reading.percent, reading.charging, docked};
+                }
+            } else {
+                // Held open by the companion application: the headset is
+                // there, and the last values read in this process stand in.
+                reading.detail = L"Astro Command Center";
+                const auto known = astroStateMap().find(row.pid);
+                if (known != astroStateMap().end() && known->second.level >= 0) {
+                    reading.percent = known->second.level;
+                    reading.charging = known->second.charging;
+                    if (known->second.docked) reading.detail = L"docked, Astro Command Center";
+                }
             }
             addReading(reading, kBaseStationVid, row.pid);
-            read = true;
             break;
         }
-        if (read || anyOpened) continue;
-        DeviceReading reading = baseStationReading(row);
-        reading.detail = L"Astro Command Center";
-        const auto known = astroStateMap().find(row.pid);
-        if (known != astroStateMap().end() && known->second.level >= 0) {
-            reading.percent = known->second.level;
-            reading.charging = known->second.charging;
-            if (known->second.docked) reading.detail = L"docked, Astro Command Center";
-        }
-        addReading(reading, kBaseStationVid, row.pid);
     }
 }

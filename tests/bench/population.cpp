@@ -13,6 +13,7 @@ void addSteelSeriesDevices(SimBus& bus);
 void addRazerDevices(SimBus& bus);
 void addG435AstroDevices(SimBus& bus);
 void addJblQuantumDevices(SimBus& bus);
+void addRogJabraDevices(SimBus& bus);
 void addBluetoothDevices(SimBus& bus);
 void addGamepadVendorDevices(SimBus& bus);
 void addXboxControllers(SimBus& bus);
@@ -96,6 +97,7 @@ constexpr BenchFamily kFamilies[] = {
     {"Razer", addRazerDevices},
     {"Logitech G435 and ASTRO", addG435AstroDevices},
     {"JBL Quantum", addJblQuantumDevices},
+    {"ROG, Jabra", addRogJabraDevices},
     {"Bluetooth, Phone Link", addBluetoothDevices},
     {"GameSir, Flydigi, BEITONG", addGamepadVendorDevices},
     {"Xbox (WGI, XInput)", addXboxControllers},

@@ -1,19 +1,13 @@
 // ASTRO headsets: the A50 X status reply, the older base stations' registers
 // and the remembered state used while the companion application holds one.
-#include "devices/scan_context.h"
 #include "drivers/astro_headsets.h"
+#include "tests/drivers/fresh_scan.h"
 #include "tests/sim/astro_base_station.h"
 #include "tests/sim/bytes.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-ScanContext freshScan() {
-    ScanContext ctx;
-    ctx.interfaces = enumerateHidInterfaces();
-    return ctx;
-}
 
 class AstroHeadsets : public ::testing::Test {
 protected:

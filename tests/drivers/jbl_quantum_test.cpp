@@ -1,18 +1,12 @@
 // JBL Quantum headsets: the 350's feature bytes and the model table's status
 // reply filter, on the simulated bus and the virtual clock.
-#include "devices/scan_context.h"
+#include "tests/drivers/fresh_scan.h"
 #include "tests/sim/bytes.h"
 #include "tests/sim/jbl_headset.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-ScanContext freshScan() {
-    ScanContext ctx;
-    ctx.interfaces = enumerateHidInterfaces();
-    return ctx;
-}
 
 TEST(JblQuantum, Quantum350OnOffAndLevelRange) {
     struct Case {

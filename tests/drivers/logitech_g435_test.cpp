@@ -1,20 +1,14 @@
 // Logitech G435 headset: packets byte for byte, the voltage curve, and the
 // dongle whose headset is off, on the simulated bus and the virtual clock.
-#include "devices/scan_context.h"
 #include "drivers/logitech_g435.h"
 #include "drivers/papi_framing.h"
+#include "tests/drivers/fresh_scan.h"
 #include "tests/sim/bytes.h"
 #include "tests/sim/g435_dongle.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-ScanContext freshScan() {
-    ScanContext ctx;
-    ctx.interfaces = enumerateHidInterfaces();
-    return ctx;
-}
 
 TEST(LogitechG435, PacketCarriesLengthAndCrcLowByteFirst) {
     EXPECT_EQ(crc16Xmodem(hex("31 32 33 34 35 36 37 38 39")), 0x31C3);
