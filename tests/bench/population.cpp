@@ -20,6 +20,8 @@ void addGamepadVendorDevices(SimBus& bus);
 void addXboxControllers(SimBus& bus);
 void addMiceFeatureCommandDevices(SimBus& bus);
 void addGameControllers(SimBus& bus);
+void addMchoseMice(SimBus& bus);
+void addRapooRkZowieMice(SimBus& bus);
 
 namespace {
 
@@ -105,6 +107,8 @@ constexpr BenchFamily kFamilies[] = {
     {"Xbox (WGI, XInput)", addXboxControllers},
     {"feature-command mice", addMiceFeatureCommandDevices},
     {"game controllers", addGameControllers},
+    {"MCHOSE mice", addMchoseMice},
+    {"Rapoo, RK, ZOWIE mice", addRapooRkZowieMice},
     {"unclaimed gear", addUnclaimedGear},
     {"Wine's own", addWineDevices},
 };
