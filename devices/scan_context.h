@@ -58,6 +58,9 @@ public:
     void scanRongyuanDevices();    // 21: Rongyuan-chip receivers, a keyboard and a mouse each
     void scanSonixKeyboards();     // 22: Sonix-chip keyboard receivers
     void scanSemicoKeyboards();    // 23: Semico-chip keyboards, receiver and cables
+    void scanJabraDongles();       // 26: Jabra Link dongles
+    void scanJblQuantum();         // 27: JBL Quantum headsets
+    void scanRogDevices();         // 28: ASUS ROG headsets, Omni receiver, mice and keyboards
     void scanZowieMice();          // 29: ZOWIE EC-CW and U2 family
     void readZowieEcCw(uint16_t pid);  // 29: one EC-CW pid
     void readZowieU2(uint16_t pid);    // 29: one U2-family pid
@@ -85,6 +88,8 @@ public:
     void scanRazerHeadsets();      // 42: Razer headsets, six dialects
     void scanRazerBarracudaPro();  // 43: Razer Barracuda Pro over PaPi frames
     void scanHyperXTable();        // 44: HyperX model table
+    void scanLogitechG435();       // 45: Logitech G435 headset
+    void scanAstroHeadsets();      // 46: ASTRO headsets and base stations
     void scanLogitechHidpp();      // 47: Logitech receivers and devices over HID++
     void scanRazerPeripherals();   // 48: Razer mice and keyboards, every unclaimed 1532
     void scanSteelSeriesNovaElite();  // 49: SteelSeries Arctis Nova Elite base station

@@ -32,9 +32,9 @@ constexpr ChainStep kDriverChain[] = {
     {23, 0, driver<&ScanContext::scanSemicoKeyboards>},          // Semico keyboards: 1A2C
     // {24, 0, driver<&ScanContext::scanSonyInzone>},            // Sony INZONE: 054C
     // {25, 0, driver<&ScanContext::scanFractalScape>},          // Fractal Scape: 36BC
-    // {26, 0, driver<&ScanContext::scanJabraDongles>},          // Jabra Link dongles: 0B0E
-    // {27, 0, driver<&ScanContext::scanJblQuantum>},            // JBL Quantum: 0ECB
-    // {28, 0, driver<&ScanContext::scanRogDevices>},            // ASUS ROG: 0B05
+    {26, 0, driver<&ScanContext::scanJabraDongles>},             // Jabra Link dongles: 0B0E
+    {27, 0, driver<&ScanContext::scanJblQuantum>},               // JBL Quantum: 0ECB
+    {28, 0, driver<&ScanContext::scanRogDevices>},               // ASUS ROG: 0B05
     {29, 0, driver<&ScanContext::scanZowieMice>},                // ZOWIE: 04A5
     {30, 0, driver<&ScanContext::scanRkMice>},                   // RK: 2E3C
     {31, 0, driver<&ScanContext::scanMchoseMice>},               // MCHOSE, first family: 5253 3837
@@ -59,8 +59,8 @@ constexpr ChainStep kDriverChain[] = {
     {42, 0, driver<&ScanContext::scanRazerHeadsets>},           // Razer headsets: 1532
     {43, 0, driver<&ScanContext::scanRazerBarracudaPro>},       // Razer Barracuda Pro: 1532:053A
     {44, 0, driver<&ScanContext::scanHyperXTable>},              // HyperX model table: 03F0 0951
-    // {45, 0, driver<&ScanContext::scanLogitechG435>},          // Logitech G435: 046D:0ADF
-    // {46, 0, driver<&ScanContext::scanAstroHeadsets>},         // ASTRO A50: 046D 9886
+    {45, 0, driver<&ScanContext::scanLogitechG435>},             // Logitech G435: 046D:0ADF
+    {46, 0, driver<&ScanContext::scanAstroHeadsets>},            // ASTRO A50: 046D 9886
     {47, 0, driver<&ScanContext::scanLogitechHidpp>},           // Logitech HID++, every unclaimed 046D
     {48, 0, driver<&ScanContext::scanRazerPeripherals>},        // Razer, every unclaimed 1532
     {49, 0, driver<&ScanContext::scanSteelSeriesNovaElite>},     // SteelSeries Arctis Nova Elite: 1038:2244

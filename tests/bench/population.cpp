@@ -12,6 +12,9 @@ void addSum55CorsairDevices(SimBus& bus);
 void addHyperXDevices(SimBus& bus);
 void addSteelSeriesDevices(SimBus& bus);
 void addRazerDevices(SimBus& bus);
+void addG435AstroDevices(SimBus& bus);
+void addJblQuantumDevices(SimBus& bus);
+void addRogJabraDevices(SimBus& bus);
 void addBluetoothDevices(SimBus& bus);
 void addGamepadVendorDevices(SimBus& bus);
 void addXboxControllers(SimBus& bus);
@@ -98,6 +101,9 @@ constexpr BenchFamily kFamilies[] = {
     {"HyperX", addHyperXDevices},
     {"SteelSeries", addSteelSeriesDevices},
     {"Razer", addRazerDevices},
+    {"Logitech G435 and ASTRO", addG435AstroDevices},
+    {"JBL Quantum", addJblQuantumDevices},
+    {"ROG, Jabra", addRogJabraDevices},
     {"Bluetooth, Phone Link", addBluetoothDevices},
     {"GameSir, Flydigi, BEITONG", addGamepadVendorDevices},
     {"Xbox (WGI, XInput)", addXboxControllers},
