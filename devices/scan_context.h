@@ -40,6 +40,8 @@ public:
 
     // Drivers, one line each, in chain order with the chain step in a trailing
     // comment (the chain itself: drivers/driver_chain.cpp); each skips claimed pairs.
+    void scanDarmosharkMouse();    // 4: Darmoshark M3
+    void scanMachenikeL7();        // 36: Machenike L7
     void scanMoreMice();           // 40: the sub-chain of further mice
     void scanLogitechHidpp();      // 47: Logitech receivers and devices over HID++
     void scanHeadsetControl();     // 70: HeadsetControl program, every unclaimed pair
