@@ -2,20 +2,31 @@
 
 #include "app/app_state.h"
 #include "app/device_map.h"
+#include "state/settings.h"
+#include "app/widget_display.h"
 #include "ui/display_mode.h"
+#include "ui/taskbar_widget.h"
+#include "ui/widget_placement.h"
 #include "ui/theme.h"
 #include "ui/tray_icons.h"
 
 void startDisplay() {
+    setStackedLayout(appSettings.stackedLayout);
+    setWidgetBackground(appSettings.widgetBackground);
+    applyWidgetMonitor(widgetMonitor);
+    applyDisplayMode();
     updatePlaceholderIcon();
 }
 
 void stopDisplay() {
+    destroyTaskbarWidget();
     if (placeholderShown) removeTrayIcon(TRAY_ID_PLACEHOLDER);
     placeholderShown = false;
 }
 
 void recreateDisplay() {
+    // The widget went with the old taskbar; the icons come back first.
+    destroyTaskbarWidget();
     widgetActive = false;
     placeholderShown = false;
     for (auto& [key, entry] : deviceMap) {
@@ -23,9 +34,12 @@ void recreateDisplay() {
         showEntryIcon(entry);
     }
     updatePlaceholderIcon();
+    applyDisplayMode();
 }
 
-void updateDisplayMode() {}
+void updateDisplayMode() {
+    applyDisplayMode();
+}
 
 void onThemeSettingChanged() {
     const bool light = readSystemLightTheme();
@@ -33,6 +47,7 @@ void onThemeSettingChanged() {
     lightTheme = light;
     applyMenuTheme(light);
     rebuildTrayIcons();
+    setWidgetLightTheme(light);
 }
 
 void openTrayMenu() {}
@@ -49,6 +64,9 @@ void removeEntryIcon(DeviceEntry& entry) {
 
 void refreshDisplay() {
     updatePlaceholderIcon();
+    rebuildWidgetItems();
 }
 
-void rebuildWidget() {}
+void rebuildWidget() {
+    rebuildWidgetItems();
+}

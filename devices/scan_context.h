@@ -43,7 +43,10 @@ public:
     void scanDarmosharkMouse();    // 4: Darmoshark M3
     void scanMachenikeL7();        // 36: Machenike L7
     void scanMoreMice();           // 40: the sub-chain of further mice
+    void scanHyperXTable();        // 44: HyperX model table
     void scanLogitechHidpp();      // 47: Logitech receivers and devices over HID++
+    void scanSteelSeriesNovaElite();  // 49: SteelSeries Arctis Nova Elite base station
+    void scanSteelSeriesTable();   // 50: SteelSeries model table
     void scanHeadsetControl();     // 70: HeadsetControl program, every unclaimed pair
     void scanGenericHidBattery();  // 72: the standard HID battery usages
 };

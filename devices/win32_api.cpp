@@ -59,6 +59,9 @@ ZV_FORWARD(GetFileAttributesW)
 ZV_FORWARD(SearchPathW)
 // Support request window: its worker threads.
 ZV_FORWARD(CreateThread)
+// Taskbar widget.
+ZV_FORWARD(FindWindowW)
+ZV_FORWARD(UpdateLayeredWindow)
 #undef ZV_FORWARD
 
 #define ZV_REAL(name) forward_##name(&::name)
@@ -112,6 +115,9 @@ constinit const Win32Api realApi = {
     ZV_REAL(SearchPathW),
     // Support request window: its worker threads.
     ZV_REAL(CreateThread),
+    // Taskbar widget.
+    ZV_REAL(FindWindowW),
+    ZV_REAL(UpdateLayeredWindow),
 };
 #undef ZV_REAL
 

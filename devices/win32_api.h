@@ -66,6 +66,11 @@ struct Win32Api {
 
     // Support request window: its worker threads, so tests can refuse one.
     decltype(&::CreateThread) CreateThread;
+
+    // Taskbar widget: finding the main taskbar, so a test meets its own stand-in
+    // rather than Wine's or another process's; and the layered window's pixels.
+    decltype(&::FindWindowW) FindWindowW;
+    decltype(&::UpdateLayeredWindow) UpdateLayeredWindow;
 };
 
 // The table of the real platform functions.

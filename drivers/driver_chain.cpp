@@ -58,13 +58,13 @@ constexpr ChainStep kDriverChain[] = {
     // {41, 0, driver<&ScanContext::scanRedragonFantechMice>},   // Redragon, Fantech: 25A7
     // {42, 0, driver<&ScanContext::scanRazerHeadsets>},         // Razer headsets: 1532
     // {43, 0, driver<&ScanContext::scanRazerBarracudaPro>},     // Razer Barracuda Pro: 1532:053A
-    // {44, 0, driver<&ScanContext::scanHyperXTable>},           // HyperX model table: 03F0 0951
+    {44, 0, driver<&ScanContext::scanHyperXTable>},              // HyperX model table: 03F0 0951
     // {45, 0, driver<&ScanContext::scanLogitechG435>},          // Logitech G435: 046D:0ADF
     // {46, 0, driver<&ScanContext::scanAstroHeadsets>},         // ASTRO A50: 046D 9886
     {47, 0, driver<&ScanContext::scanLogitechHidpp>},           // Logitech HID++, every unclaimed 046D
     // {48, 0, driver<&ScanContext::scanRazerPeripherals>},      // Razer, every unclaimed 1532
-    // {49, 0, driver<&ScanContext::scanSteelSeriesNovaElite>},  // SteelSeries Arctis Nova Elite: 1038:2244
-    // {50, 0, driver<&ScanContext::scanSteelSeriesTable>},      // SteelSeries model table: 1038
+    {49, 0, driver<&ScanContext::scanSteelSeriesNovaElite>},     // SteelSeries Arctis Nova Elite: 1038:2244
+    {50, 0, driver<&ScanContext::scanSteelSeriesTable>},         // SteelSeries model table: 1038
     // {51, 0, driver<&ScanContext::scanAudezeMaxwell>},         // Audeze Maxwell: 3329
     // {52, 0, driver<&ScanContext::scanNzxtLiftElite>},         // NZXT Lift Elite: 1E71
     // {53, 0, driver<&ScanContext::scanPlantronicsBt600>},      // Poly / Plantronics BT600: 047F

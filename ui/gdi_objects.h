@@ -39,3 +39,19 @@ private:
     HGDIOBJ bitmap_ = nullptr;
     HGDIOBJ font_ = nullptr;
 };
+
+// A 32-bit top-down DIB section, its bits written through `bits`; empty (and
+// bits null) when it cannot be made.
+inline UniqueBitmap createTopDownDib(int width, int height, void** bits) {
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
+    bi.bmiHeader.biWidth = width;
+    bi.bmiHeader.biHeight = -height;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    bi.bmiHeader.biCompression = BI_RGB;
+    *bits = nullptr;
+    UniqueBitmap dib(CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, bits, nullptr, 0));
+    if (!*bits) dib.reset();
+    return dib;
+}

@@ -18,21 +18,6 @@ uint32_t argb(Rgb c, uint32_t coverage, uint32_t iconAlpha) {
     return a << 24 | uint32_t{c.r} << 16 | uint32_t{c.g} << 8 | c.b;
 }
 
-// A 32-bit top-down DIB section; its bits are written through `bits`.
-UniqueBitmap createTopDownDib(int width, int height, void** bits) {
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
-    bi.bmiHeader.biWidth = width;
-    bi.bmiHeader.biHeight = -height;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    bi.bmiHeader.biCompression = BI_RGB;
-    *bits = nullptr;
-    UniqueBitmap dib(CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, bits, nullptr, 0));
-    if (!*bits) dib.reset();
-    return dib;
-}
-
 // The ink box of the surface: GDI draws grey anti-aliasing, so the blue byte
 // alone is the coverage.
 InkMask cropInk(const uint32_t* pixels, int width, int height) {

@@ -1,6 +1,8 @@
 #include "tests/app/app_fixture.h"
 
 #include "app/poll_results.h"
+#include "ui/display_mode.h"
+#include "ui/taskbar_widget.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -64,6 +66,10 @@ void AppStateScope::reset() {
     refreshEvent = nullptr;
     quitEvent = nullptr;
     pollThread = nullptr;
+    destroyTaskbarWidget();
+    widgetActive = false;
+    widgetItems.clear();
+    widgetTooltipText.clear();
 }
 
 RecordingApi::RecordingApi() : previous_(&win32()), api_(win32()) {

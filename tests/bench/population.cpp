@@ -5,6 +5,8 @@
 // One function per driver family, each in its own file.
 void addLogitechHidppDevices(SimBus& bus);
 void addGenericHidBatteryDevices(SimBus& bus);
+void addHyperXDevices(SimBus& bus);
+void addSteelSeriesDevices(SimBus& bus);
 
 namespace {
 
@@ -75,6 +77,8 @@ void addWineDevices(SimBus& bus) { bus.addWineVirtualDevices(); }
 constexpr BenchFamily kFamilies[] = {
     {"Logitech HID++", addLogitechHidppDevices},
     {"generic HID battery", addGenericHidBatteryDevices},
+    {"HyperX", addHyperXDevices},
+    {"SteelSeries", addSteelSeriesDevices},
     {"unclaimed gear", addUnclaimedGear},
     {"Wine's own", addWineDevices},
 };

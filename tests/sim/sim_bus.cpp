@@ -1,6 +1,7 @@
 #include "tests/sim/sim_bus.h"
 #include "tests/sim/sim_internal.h"
 #include "tests/sim/sim_shell.h"
+#include "tests/sim/sim_taskbar.h"
 
 #include <gtest/gtest.h>
 
@@ -579,6 +580,9 @@ SimBus::SimBus() {
     };
     // Support request window workers: real threads; a test may refuse them.
     api_.CreateThread = ::CreateThread;
+    // Taskbar widget: no taskbar unless the test stands one in (SimTaskbar).
+    api_.FindWindowW = simFindWindow;
+    api_.UpdateLayeredWindow = simUpdateLayeredWindow;
     installed = this;
     installWin32Api(&api_);
 }

@@ -1,5 +1,7 @@
 #include "tests/sim/sim_shell.h"
 
+#include "tests/sim/sim_taskbar.h"
+
 namespace {
 
 SimShell* installedShell = nullptr;
@@ -18,6 +20,9 @@ SimShell* SimShell::current() {
 SimShell::SimShell() : previous_(&win32()) {
     api_ = *previous_;
     api_.Shell_NotifyIconW = simShellNotifyIcon;
+    // A simulated notification area lives in no real taskbar: the main
+    // taskbar is a stand-in of the test's own (SimTaskbar) or none.
+    api_.FindWindowW = simFindWindow;
     installedShell = this;
     installWin32Api(&api_);
 }

@@ -6,7 +6,8 @@
 // an add of an icon that exists fails, a modify or delete of one that does not
 // exist fails, and a shell that is gone (`running` false) fails everything.
 // Under a SimBus without a SimShell the notification area accepts every call,
-// so no test ever reaches the real one.
+// so no test ever reaches the real one. Under either, the lookup of the main
+// taskbar finds only the test's own stand-in (tests/sim/sim_taskbar.h).
 //
 // Single-threaded: install it only while no other thread uses the seam.
 #include "devices/win32_api.h"

@@ -1,0 +1,35 @@
+#pragma once
+// Where the widgets sit: the main widget beside the notification area and
+// copies on the secondary taskbars the user chose. UI thread only.
+#include <windows.h>
+
+#include <climits>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// One widget on a secondary taskbar.
+struct WidgetWindow {
+    HWND taskbar = nullptr;  // its "Shell_SecondaryTrayWnd"
+    HWND widget = nullptr;
+    uint8_t hover = 0;
+    int32_t width = 0;  // size of the last painting
+    int32_t height = 0;
+    int32_t dpi = 0;          // DPI of the last painting
+    int32_t lastX = INT_MIN;  // client x of the last applied position; INT_MIN: not placed
+
+    void repaint();
+    void place();
+    void hide();
+    void destroy();
+};
+
+extern std::vector<WidgetWindow> secondaryWidgets;
+
+// Syncs the secondary widgets, then positions the main widget.
+void placeMainWidget();
+// Creates, removes and places secondary widgets for the monitor choice.
+void syncSecondaryWidgets();
+
+// Makes a monitor choice ("all", "main" or a monitor id; empty means "all") current.
+void applyWidgetMonitor(const std::wstring& choice);
