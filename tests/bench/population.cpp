@@ -7,6 +7,7 @@ void addLogitechHidppDevices(SimBus& bus);
 void addGenericHidBatteryDevices(SimBus& bus);
 void addHyperXDevices(SimBus& bus);
 void addSteelSeriesDevices(SimBus& bus);
+void addFeature51Devices(SimBus& bus);
 
 namespace {
 
@@ -79,6 +80,7 @@ constexpr BenchFamily kFamilies[] = {
     {"generic HID battery", addGenericHidBatteryDevices},
     {"HyperX", addHyperXDevices},
     {"SteelSeries", addSteelSeriesDevices},
+    {"Feature51 mice", addFeature51Devices},
     {"unclaimed gear", addUnclaimedGear},
     {"Wine's own", addWineDevices},
 };
