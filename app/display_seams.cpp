@@ -2,6 +2,7 @@
 
 #include "app/app_state.h"
 #include "app/device_map.h"
+#include "app/tray_menu.h"
 #include "state/settings.h"
 #include "app/widget_display.h"
 #include "ui/display_mode.h"
@@ -50,7 +51,7 @@ void onThemeSettingChanged() {
     setWidgetLightTheme(light);
 }
 
-void openTrayMenu() {}
+void openTrayMenu() { showTrayMenu(); }
 
 void showEntryIcon(DeviceEntry& entry) {
     updateTrayIcon(entry);

@@ -9,6 +9,7 @@
 #include "devices/win32_api.h"
 #include "i18n/languages.h"
 #include "support/request_window.h"
+#include "support/updater.h"
 #include "ui/theme.h"
 
 #include <cwchar>
@@ -76,6 +77,7 @@ int runTrayProgram(HINSTANCE instance, bool demo) {
 
     win32().SetTimer(mainWindow, TIMER_DISPLAY_MODE, kDisplayModePeriodMs, nullptr);
     pollThread = CreateThread(nullptr, 0, runPollThread, nullptr, 0, nullptr);
+    startUpdateThread();
     runMessageLoop();
 
     drainPollResults();

@@ -62,6 +62,10 @@ std::wstring readContainerId(const HidInterfaceInfo& info) {
                                            reinterpret_cast<PBYTE>(&container), sizeof(container), nullptr, 0) ||
         type != DEVPROP_TYPE_GUID)
         return {};
+    return containerIdText(container);
+}
+
+std::wstring containerIdText(const GUID& container) {
     wchar_t text[64] = {};
     if (StringFromGUID2(container, text, 64) == 0) return {};
     return text;

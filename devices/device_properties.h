@@ -31,6 +31,9 @@ struct UsbDeviceInfo {
 // The container id of the collection's device node as braced upper-case GUID
 // text, "" when unavailable.
 std::wstring readContainerId(const HidInterfaceInfo& info);
+// A container id as every container id is compared: braced upper-case text,
+// as StringFromGUID2 writes it.
+std::wstring containerIdText(const GUID& container);
 
 // Bus-reported description, else friendly name, else device description.
 std::wstring readDeviceDisplayName(HDEVINFO set, SP_DEVINFO_DATA* data);

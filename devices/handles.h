@@ -66,3 +66,20 @@ public:
 private:
     PHIDP_PREPARSED_DATA data_ = nullptr;
 };
+
+// A handle of an ordinary file (not a device): opened and closed with the
+// plain calls, never through the seam.
+class FileHandle {
+public:
+    explicit FileHandle(HANDLE h) : h_(h) {}
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    ~FileHandle() {
+        if (valid()) ::CloseHandle(h_);
+    }
+    bool valid() const { return h_ != INVALID_HANDLE_VALUE && h_ != nullptr; }
+    HANDLE get() const { return h_; }
+
+private:
+    HANDLE h_;
+};

@@ -40,15 +40,52 @@ public:
 
     // Drivers, one line each, in chain order with the chain step in a trailing
     // comment (the chain itself: drivers/driver_chain.cpp); each skips claimed pairs.
+<<<<<<< HEAD
     void scanDarmosharkMouse();    // 4: Darmoshark M3
     void scanMachenikeL7();        // 36: Machenike L7
+=======
+    void scanFeature83Table();     // 1: Glorious, Hitscan, G-Wolves, WLMouse YING over the 0x83 feature exchange
+    void scanDareuMouse();         // 3: DAREU EM901X
+    void scanPulsarMice();         // 7: Pulsar mice
+    void scanKysonaMice();         // 9: 17-byte Sum55 command mice of six vendors
+    void scanArbiterMice();        // 12: Arbiter Studio
+    void scanLamzuMice();          // 13: LAMZU
+    void scanEndgame4kReceiver();  // 14: Endgame Gear 4k receiver
+    void scanEndgameXm2we();       // 15: Endgame Gear XM2we
+    void scanVaxeeMice();          // 16: VAXEE and ZYGEN mice
+    void scanWlmouseMice();        // 17: WLMouse model table
+    void scanFinalmouseMice();     // 18: Finalmouse receivers
+    void scanNinjutsoMice();       // 19: Ninjutso Sora V2, Ten and Ten Air
+    void scanSprimeMouse();        // 20: Sprime PM1
+    void scanAresonMice();         // 33: Areson-chip receivers
+    void scanMsiMice();            // 35: MSI wireless mice
+    void scanNiceboyMouse();       // 37: Niceboy MW400
+>>>>>>> main
     void scanMoreMice();           // 40: the sub-chain of further mice
+    void scanRedragonFantechMice();  // 41: Redragon Invader Pro, Fantech Helios Go XD5
+    void scanRazerHeadsets();      // 42: Razer headsets, six dialects
+    void scanRazerBarracudaPro();  // 43: Razer Barracuda Pro over PaPi frames
     void scanHyperXTable();        // 44: HyperX model table
     void scanLogitechHidpp();      // 47: Logitech receivers and devices over HID++
+    void scanRazerPeripherals();   // 48: Razer mice and keyboards, every unclaimed 1532
     void scanSteelSeriesNovaElite();  // 49: SteelSeries Arctis Nova Elite base station
     void scanSteelSeriesTable();   // 50: SteelSeries model table
+    void scanNzxtLiftElite();      // 52: NZXT Lift Elite
+    void scanCorsairDevices();     // 54: Corsair headsets, receivers and the Sabre V2 Pro Ultralight
+    void scanCoolerMasterMice();   // 55: Cooler Master MM712, MM731
+    void scanPlayStationControllers();  // 56: DualShock 4, DualSense, every matching collection
+    void scanSwitchProController();     // 57: Switch Pro Controller
+    void scanSteamControllers();        // 58: Steam controllers and their adapters
+    void scanGameSirNova();        // 59: GameSir Nova
+    void scanFlydigiVader();       // 60: Flydigi Vader 5 Pro
+    void scanGameSirCyclone2();    // 61: GameSir Cyclone 2
+    void scan8BitDoControllers();       // 62: 8BitDo receivers and controllers
+    void scanBeitongKp20();        // 63: BEITONG KP20
+    void scanPhoneLink();          // 65: the Phone Link companion file
     void scanHeadsetControl();     // 70: HeadsetControl program, every unclaimed pair
+    void scanBluetoothBattery();   // 71: the battery level Windows keeps for Bluetooth devices
     void scanGenericHidBattery();  // 72: the standard HID battery usages
+    void scanXboxControllers();    // 73: Windows.Gaming.Input raw controllers, then XInput
 };
 
 // The pairs named in an IgnoreDevices text: hexadecimal "vid:pid" entries

@@ -62,6 +62,23 @@ ZV_FORWARD(CreateThread)
 // Taskbar widget.
 ZV_FORWARD(FindWindowW)
 ZV_FORWARD(UpdateLayeredWindow)
+ZV_FORWARD(SHQueryUserNotificationState)
+// Tray menu: opening pages and folders, tracking the popup.
+ZV_FORWARD(ShellExecuteW)
+ZV_FORWARD(TrackPopupMenu)
+// Windows Runtime activation.
+ZV_FORWARD(RoInitialize)
+ZV_FORWARD(RoGetActivationFactory)
+ZV_FORWARD(RoActivateInstance)
+// XInput loader.
+ZV_FORWARD(LoadLibraryExW)
+ZV_FORWARD(GetProcAddress)
+// Widget placement.
+ZV_FORWARD(FindWindowExW)
+ZV_FORWARD(MonitorFromWindow)
+ZV_FORWARD(MonitorFromPoint)
+ZV_FORWARD(GetMonitorInfoW)
+ZV_FORWARD(EnumDisplayDevicesW)
 #undef ZV_FORWARD
 
 #define ZV_REAL(name) forward_##name(&::name)
@@ -118,6 +135,23 @@ constinit const Win32Api realApi = {
     // Taskbar widget.
     ZV_REAL(FindWindowW),
     ZV_REAL(UpdateLayeredWindow),
+    // Update check: the user's notification state.
+    ZV_REAL(SHQueryUserNotificationState),
+    // Tray menu.
+    ZV_REAL(ShellExecuteW),
+    ZV_REAL(TrackPopupMenu),
+    // Windows Runtime activation.
+    ZV_REAL(RoInitialize),
+    ZV_REAL(RoGetActivationFactory),
+    ZV_REAL(RoActivateInstance),
+    // XInput loader.
+    ZV_REAL(LoadLibraryExW),
+    ZV_REAL(GetProcAddress),
+    ZV_REAL(FindWindowExW),
+    ZV_REAL(MonitorFromWindow),
+    ZV_REAL(MonitorFromPoint),
+    ZV_REAL(GetMonitorInfoW),
+    ZV_REAL(EnumDisplayDevicesW),
 };
 #undef ZV_REAL
 

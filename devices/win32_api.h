@@ -71,6 +71,32 @@ struct Win32Api {
     // rather than Wine's or another process's; and the layered window's pixels.
     decltype(&::FindWindowW) FindWindowW;
     decltype(&::UpdateLayeredWindow) UpdateLayeredWindow;
+    // Update check: whether the user is busy (full screen, presentation), which
+    // Wine always answers with "accepts notifications".
+    decltype(&::SHQueryUserNotificationState) SHQueryUserNotificationState;
+
+    // Tray menu: opening pages and folders, so no test starts a browser or
+    // Explorer; and tracking the popup, so tests see the flags it opens with.
+    decltype(&::ShellExecuteW) ShellExecuteW;
+    decltype(&::TrackPopupMenu) TrackPopupMenu;
+
+    // Windows Runtime activation: a class's activation factory (its statics)
+    // or a new instance, by class name.
+    decltype(&::RoInitialize) RoInitialize;
+    decltype(&::RoGetActivationFactory) RoGetActivationFactory;
+    decltype(&::RoActivateInstance) RoActivateInstance;
+
+    // XInput loader: the library and its entry points, found at run time.
+    decltype(&::LoadLibraryExW) LoadLibraryExW;
+    decltype(&::GetProcAddress) GetProcAddress;
+
+    // Widget placement: secondary taskbars and their monitors, which Wine has
+    // only one of, so tests stand in taskbars on monitors of their own.
+    decltype(&::FindWindowExW) FindWindowExW;
+    decltype(&::MonitorFromWindow) MonitorFromWindow;
+    decltype(&::MonitorFromPoint) MonitorFromPoint;
+    decltype(&::GetMonitorInfoW) GetMonitorInfoW;
+    decltype(&::EnumDisplayDevicesW) EnumDisplayDevicesW;
 };
 
 // The table of the real platform functions.

@@ -18,3 +18,7 @@ extern "C" {
 // Device nodes: status codes and the property keys of device properties.
 #include <cfgmgr32.h>
 #include <devpkey.h>
+
+// Windows Runtime activation and strings.
+#include <roapi.h>
+#include <winstring.h>

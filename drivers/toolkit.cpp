@@ -70,6 +70,30 @@ bool requestReply(HidDevice& device, const Bytes& request, const std::function<b
     });
 }
 
+uint32_t sumBytes(const Bytes& bytes, size_t first, size_t last) {
+    uint32_t sum = 0;
+    for (size_t i = first; i < last && i < bytes.size(); ++i) sum += bytes[i];
+    return sum;
+}
+
+PollResult pollFeatureReply(HidDevice& device, const Bytes& request, uint8_t replyId, std::span<const uint32_t> waitsMs,
+                            const std::function<PollVerdict(const Bytes&)>& judge, Bytes& reply,
+                            const Deadline& budget) {
+    reply.clear();
+    if (budget.passed() || !device.setFeature(request)) return PollResult::Failed;
+    for (uint32_t wait : waitsMs) {
+        if (budget.remainingMs() < wait) return PollResult::Failed;
+        win32().Sleep(wait);
+        if (!device.getFeature(replyId, reply)) reply.clear();
+        switch (judge(reply)) {
+        case PollVerdict::Take: return PollResult::Taken;
+        case PollVerdict::Fail: return PollResult::Failed;
+        case PollVerdict::Skip: break;
+        }
+    }
+    return PollResult::Exhausted;
+}
+
 bool matchesCollection(const HidInterfaceInfo& info, const CollectionSelector& selector) {
     const auto field = [](int32_t wanted, int32_t actual) { return wanted == kAnyField || wanted == actual; };
     const auto length = [&](uint16_t wanted, uint16_t actual) {

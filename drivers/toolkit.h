@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <vector>
 #include <string>
 
@@ -43,6 +44,26 @@ inline constexpr int32_t kRequestWriteTimeoutMs = 500;
 // the write fails or nothing matching arrives in time.
 bool requestReply(HidDevice& device, const Bytes& request, const std::function<bool(const Bytes&)>& matches,
                   Bytes& reply, uint32_t timeoutMs, const Deadline& budget = Deadline::never());
+
+// The plain sum of bytes[first, last) (clipped to the buffer), for the
+// checksums vendor protocols put in their requests; callers keep as many low
+// bits as their frame has room for.
+uint32_t sumBytes(const Bytes& bytes, size_t first, size_t last);
+
+// How a feature-report poll takes one reply: as the answer, as not yet the
+// answer (read again), or as a sign the device will not answer.
+enum class PollVerdict { Take, Skip, Fail };
+enum class PollResult { Taken, Exhausted, Failed };
+
+// The other exchange vendor protocols are made of, on feature reports: set
+// request, then read feature report replyId once after each wait of waitsMs
+// and hand it to judge (a failed read is judged as an empty reply). Taken: the
+// reply judge took is in reply. Exhausted: every read was skipped; the last
+// one is in reply. Failed: the send failed, judge gave up, or budget passed
+// (no wait runs past it).
+PollResult pollFeatureReply(HidDevice& device, const Bytes& request, uint8_t replyId, std::span<const uint32_t> waitsMs,
+                            const std::function<PollVerdict(const Bytes&)>& judge, Bytes& reply,
+                            const Deadline& budget = Deadline::never());
 
 // Which collections of a device a driver talks to, declared by each model
 // row. A field left at kAnyField matches every value; report lengths include

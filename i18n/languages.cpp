@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "devices/win32_api.h"
 #include "state/settings.h"
 #include "i18n/phrase_file.h"
 #include "i18n/translate.h"
@@ -239,5 +240,5 @@ void writeTranslationTemplate() {
     const std::wstring folder = userLanguageFolder();
     if (folder.empty()) return;
     writeTemplateFile(folder);
-    ShellExecuteW(nullptr, L"open", folder.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+    win32().ShellExecuteW(nullptr, L"open", folder.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }

@@ -1,5 +1,7 @@
 #include "state/display_state.h"
 
+#include "devices/path_hash.h"
+
 #include <algorithm>
 #include <climits>
 
@@ -27,12 +29,7 @@ int kindRank(DeviceKind kind) {
 }  // namespace
 
 uint32_t trayIconIdForKey(const std::wstring& key) {
-    uint32_t h = 0x811C9DC5;
-    for (wchar_t c : key) {
-        h ^= static_cast<uint16_t>(c);
-        h *= 0x01000193;
-    }
-    return (h & 0x7FFFFEFF) | 0x100;
+    return (fnv1a32(key) & 0x7FFFFEFF) | 0x100;
 }
 
 bool isHiddenByUser(const DeviceReading& reading) { return hiddenDevices.count(reading.key) != 0; }

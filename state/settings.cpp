@@ -76,15 +76,31 @@ void writeMultiStringSetting(const wchar_t* name, const std::vector<std::wstring
     setValue(name, REG_MULTI_SZ, data.data(), static_cast<DWORD>(data.size() * sizeof(wchar_t)));
 }
 
+std::wstring programFilePath() {
+    // Long paths exceed MAX_PATH; a cut path would name another file.
+    std::vector<wchar_t> buffer(MAX_PATH);
+    for (;;) {
+        const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (length == 0) return L"";
+        if (length < buffer.size()) return std::wstring(buffer.data(), length);
+        if (buffer.size() >= 32768) return L"";
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
 bool isAutostartEnabled() {
     wchar_t stored[kRunValueBytes / sizeof(wchar_t) + 1] = {};
     DWORD size = kRunValueBytes;
     if (!getValue(kRunKey, kRunValue, kTextOnly, stored, size)) return false;
-    wchar_t path[MAX_PATH + 1] = {};
-    GetModuleFileNameW(nullptr, path, MAX_PATH);
-    const std::wstring quoted = L"\"" + std::wstring(path) + L"\"";
+    const std::wstring path = programFilePath();
+    if (path.empty()) return false;
+    const std::wstring quoted = L"\"" + path + L"\"";
     return _wcsicmp(stored, quoted.c_str()) == 0;
 }
+
+bool isAutoUpdateEnabled() { return readSettingFlag(kAutoUpdate); }
+
+void saveAutoUpdate(bool on) { writeSettingFlag(kAutoUpdate.name, on); }
 
 AppSettings readAppSettings() {
     AppSettings s;

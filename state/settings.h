@@ -76,8 +76,17 @@ std::vector<std::wstring> readMultiStringSetting(const wchar_t* name);
 // Every string followed by a NUL, then one final NUL.
 void writeMultiStringSetting(const wchar_t* name, const std::vector<std::wstring>& strings);
 
+// The running program's full path, read whole however long; empty when it
+// cannot be read.
+std::wstring programFilePath();
+
 // The Run value names this copy of the program, quoted, in any letter case.
 bool isAutostartEnabled();
+
+// The AutoUpdate flag, read from the registry at every call: the tray menu
+// flips it while the update thread reads it at each wake.
+bool isAutoUpdateEnabled();
+void saveAutoUpdate(bool on);
 
 // The display flags as stored; the in-memory copy the display reads is
 // appSettings (state/display_state.h).

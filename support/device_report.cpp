@@ -1,5 +1,6 @@
 #include "support/device_report.h"
 
+#include "devices/bluetooth_properties.h"
 #include "devices/handles.h"
 #include "devices/win32_api.h"
 #include "support/usb_inventory.h"
@@ -24,12 +25,6 @@ std::wstring formatText(const wchar_t* format, ...) {
     va_end(args);
     return n < 0 ? std::wstring() : std::wstring(buffer, n);
 }
-
-// The Bluetooth setup class, and the battery level Windows keeps for a
-// Bluetooth device (one byte, percent).
-constexpr GUID kBluetoothClass = {0xE0CBF06C, 0xCD8B, 0x4647, {0xBB, 0x8A, 0x26, 0x3B, 0x43, 0xF0, 0xF9, 0x74}};
-constexpr DEVPROPKEY kBluetoothBatteryKey = {
-    {0x104EA319, 0x6EE2, 0x4701, {0xBD, 0x47, 0x8D, 0xDB, 0xF4, 0x25, 0xBB, 0xE5}}, 2};
 
 std::wstring hidTable() {
     std::wstring text = L"VID:PID    IF  UsagePg:Usage  In  Out Feat  Product\n";
@@ -63,7 +58,7 @@ std::optional<uint8_t> readBluetoothBattery(HDEVINFO set, SP_DEVINFO_DATA* data)
 
 std::wstring bluetoothSection() {
     std::wstring text = L"\nBluetooth devices Windows knows about:\n";
-    DeviceInfoSet set(win32().SetupDiGetClassDevsW(&kBluetoothClass, nullptr, nullptr, DIGCF_PRESENT));
+    DeviceInfoSet set(win32().SetupDiGetClassDevsW(&kBluetoothSetupClass, nullptr, nullptr, DIGCF_PRESENT));
     if (!set.valid()) return text;
     SP_DEVINFO_DATA data{};
     data.cbSize = sizeof(data);

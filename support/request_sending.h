@@ -2,6 +2,7 @@
 // Sending a support request to the maker's service over HTTPS, and the two
 // worker threads of the request window: the send and the full report. Each
 // worker owns its job and hands one heap result back to the window.
+#include "support/https_endpoint.h"
 #include "support/support_request.h"
 
 #include <windows.h>
@@ -16,13 +17,9 @@ inline constexpr UINT WM_REQUEST_CANDIDATES = WM_APP + 20;  // std::vector<Devic
 inline constexpr UINT WM_REQUEST_SENT = WM_APP + 21;        // RequestSendResult
 inline constexpr UINT WM_REQUEST_REPORT = WM_APP + 22;      // std::wstring: the report with its header
 
-// Where a request goes. The product always uses supportEndpoint(); tests
-// point the same code at their own server.
-struct HttpsEndpoint {
-    std::wstring host;
-    INTERNET_PORT port = INTERNET_DEFAULT_HTTPS_PORT;
-};
-// The maker's host (the build setting ZV_MAKER_HOST), port 443.
+// Where a request goes: the product always uses supportEndpoint(), the
+// maker's host (the build setting ZV_MAKER_HOST) on port 443; tests point the
+// same code at their own server.
 const HttpsEndpoint& supportEndpoint();
 
 inline constexpr wchar_t kSupportRequestPath[] = L"/tools/api/requests";

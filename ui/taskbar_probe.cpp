@@ -1,6 +1,158 @@
 #include "ui/taskbar_probe.h"
 
+#include "devices/win32_api.h"
+#include "ui/taskbar_automation.h"
+
+#include <objbase.h>
+
+#include <memory>
+
+SRWLOCK taskbarProbeLock = SRWLOCK_INIT;
+HWND probeTarget = nullptr;
+bool measureSecondary = false;
+HWND probedTaskbar = nullptr;
+RECT widgetsButtonRect{};
+std::vector<TaskbarLayout> taskbarLayouts;
 HANDLE probeWakeEvent = nullptr;
 
-void wakeTaskbarProbe(HWND) {}
-void setMeasureSecondaryTaskbars(bool) {}
+DWORD WINAPI runTaskbarProbeThread(void*);
+
+void wakeTaskbarProbe(HWND taskbar) {
+    AcquireSRWLockExclusive(&taskbarProbeLock);
+    probeTarget = taskbar;
+    ReleaseSRWLockExclusive(&taskbarProbeLock);
+    if (!probeWakeEvent) {
+        probeWakeEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+        if (!probeWakeEvent) return;
+        HANDLE thread = win32().CreateThread(nullptr, 0, runTaskbarProbeThread, nullptr, 0, nullptr);
+        if (thread) CloseHandle(thread);
+    }
+    SetEvent(probeWakeEvent);
+}
+
+void setMeasureSecondaryTaskbars(bool on) {
+    AcquireSRWLockExclusive(&taskbarProbeLock);
+    const bool switchedOn = on && !measureSecondary;
+    measureSecondary = on;
+    ReleaseSRWLockExclusive(&taskbarProbeLock);
+    if (switchedOn && probeWakeEvent) SetEvent(probeWakeEvent);
+}
+
+RECT currentWidgetsButtonRect() {
+    AcquireSRWLockShared(&taskbarProbeLock);
+    const RECT r = probedTaskbar && probedTaskbar == probeTarget ? widgetsButtonRect : RECT{};
+    ReleaseSRWLockShared(&taskbarProbeLock);
+    return r;
+}
+
+bool findTaskbarLayout(HWND taskbar, TaskbarLayout& out) {
+    AcquireSRWLockShared(&taskbarProbeLock);
+    bool found = false;
+    for (const TaskbarLayout& l : taskbarLayouts)
+        if (l.taskbar == taskbar) {
+            out = l;
+            found = true;
+            break;
+        }
+    ReleaseSRWLockShared(&taskbarProbeLock);
+    return found;
+}
+
+bool trayLeftOf(const std::vector<XRange>& icons, long spanLeft, long spanRight, long& out) {
+    bool found = false;
+    for (const XRange& r : icons) {
+        if (r.left >= r.right || r.left < spanLeft || r.right > spanRight) continue;
+        if (!found || r.left < out) out = r.left;
+        found = true;
+    }
+    return found;
+}
+
+bool taskListRightOf(const std::vector<XRange>& buttons, long spanLeft, long spanRight, const long* trayLeft,
+                     long& out) {
+    bool found = false;
+    for (const XRange& r : buttons) {
+        if (r.left >= r.right || r.left < spanLeft || r.right > spanRight) continue;
+        if (trayLeft && r.right > *trayLeft) continue;
+        if (!found || r.right > out) out = r.right;
+        found = true;
+    }
+    return found;
+}
+
+namespace {
+
+constexpr DWORD kProbePeriodMs = 5000;
+constexpr wchar_t kSecondaryTaskbarClass[] = L"Shell_SecondaryTrayWnd";
+constexpr wchar_t kBridgeClass[] = L"Windows.UI.Composition.DesktopWindowContentBridge";
+
+TaskbarInspector* testInspector = nullptr;  // under taskbarProbeLock
+
+DWORD WINAPI realWait(HANDLE event, DWORD timeout) {
+    return WaitForSingleObject(event, timeout);
+}
+
+}  // namespace
+
+ProbeWait probeWait = realWait;
+
+namespace {
+
+}  // namespace
+
+ProbeResults probePass(HWND target, bool measure, TaskbarInspector& inspector) {
+    ProbeResults results;
+    if (target) results.widgetsButton = inspector.widgetsButton(target);
+    if (!measure || !target) return results;
+    HWND at = nullptr;
+    for (int i = 0; i < 64; ++i) {
+        at = win32().FindWindowExW(nullptr, at, kSecondaryTaskbarClass, nullptr);
+        if (!at) break;
+        if (!FindWindowExW(at, nullptr, kBridgeClass, nullptr)) continue;
+        TaskbarLayout layout;
+        layout.taskbar = at;
+        RECT span{};
+        std::vector<XRange> icons, buttons;
+        if (GetWindowRect(at, &span) && inspector.trayAndTaskButtons(at, icons, buttons)) {
+            layout.valid = true;
+            layout.hasTrayLeft = trayLeftOf(icons, span.left, span.right, layout.trayLeft);
+            layout.hasTaskListRight = taskListRightOf(buttons, span.left, span.right,
+                                                      layout.hasTrayLeft ? &layout.trayLeft : nullptr,
+                                                      layout.taskListRight);
+        }
+        results.layouts.push_back(layout);
+    }
+    return results;
+}
+
+void publishProbeResults(HWND target, ProbeResults results) {
+    AcquireSRWLockExclusive(&taskbarProbeLock);
+    if (target && target == probeTarget) {
+        probedTaskbar = target;
+        widgetsButtonRect = results.widgetsButton;
+    }
+    taskbarLayouts.swap(results.layouts);
+    ReleaseSRWLockExclusive(&taskbarProbeLock);
+}
+
+void setTaskbarInspector(TaskbarInspector* inspector) {
+    AcquireSRWLockExclusive(&taskbarProbeLock);
+    testInspector = inspector;
+    ReleaseSRWLockExclusive(&taskbarProbeLock);
+}
+
+// Never returns: the state it writes lives as long as the process.
+DWORD WINAPI runTaskbarProbeThread(void*) {
+    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    std::unique_ptr<TaskbarInspector> real = makeAutomationInspector();
+    for (;;) {
+        AcquireSRWLockShared(&taskbarProbeLock);
+        const HWND target = probeTarget;
+        const bool measure = measureSecondary;
+        TaskbarInspector* inspector = testInspector ? testInspector : real.get();
+        ReleaseSRWLockShared(&taskbarProbeLock);
+        // A test's inspector is only swapped while the thread waits.
+        publishProbeResults(target, probePass(target, measure, *inspector));
+        probeWait(probeWakeEvent, target ? kProbePeriodMs : INFINITE);
+    }
+}

@@ -3,6 +3,26 @@
 // not show (the widgets button, secondary taskbars' tray and task buttons).
 #include <windows.h>
 
+#include <vector>
+
+// What the probe measured on one secondary taskbar with a composition bridge (screen x).
+struct TaskbarLayout {
+    HWND taskbar = nullptr;
+    bool valid = false;
+    bool hasTrayLeft = false;
+    long trayLeft = 0;
+    bool hasTaskListRight = false;
+    long taskListRight = 0;
+};
+
+// Guards everything below; readers take it shared and never call out under it.
+extern SRWLOCK taskbarProbeLock;
+extern HWND probeTarget;        // the main taskbar to inspect; null: none
+extern bool measureSecondary;   // whether secondary taskbars are measured
+extern HWND probedTaskbar;      // the target widgetsButtonRect belongs to
+extern RECT widgetsButtonRect;  // screen; empty when none
+extern std::vector<TaskbarLayout> taskbarLayouts;
+
 // Created with the thread at the first wake; null until then.
 extern HANDLE probeWakeEvent;
 
@@ -10,3 +30,50 @@ extern HANDLE probeWakeEvent;
 void wakeTaskbarProbe(HWND taskbar);
 // Whether the secondary taskbars are measured too.
 void setMeasureSecondaryTaskbars(bool on);
+
+// The widgets-button rectangle when it was measured for the current target, else empty.
+RECT currentWidgetsButtonRect();
+// The layout measured for this taskbar, if any.
+bool findTaskbarLayout(HWND taskbar, TaskbarLayout& out);
+
+// The measuring rules, on screen x ranges [left, right) of elements.
+struct XRange {
+    long left = 0;
+    long right = 0;
+};
+// The leftmost tray icon inside the taskbar's span [spanLeft, spanRight]; empty ones ignored.
+bool trayLeftOf(const std::vector<XRange>& icons, long spanLeft, long spanRight, long& out);
+// The rightmost task button end inside the span and, when a tray left is known, not past it.
+bool taskListRightOf(const std::vector<XRange>& buttons, long spanLeft, long spanRight, const long* trayLeft,
+                     long& out);
+
+// What the probe asks of the taskbars' automation tree. The thread owns one;
+// the real one speaks UI Automation, tests hand in their own.
+class TaskbarInspector {
+public:
+    virtual ~TaskbarInspector() = default;
+    // The "WidgetsButton" element's screen rectangle on the target, empty when none.
+    virtual RECT widgetsButton(HWND target) = 0;
+    // The screen x ranges of the "SystemTrayIcon" elements and of the task
+    // buttons of a taskbar; false when its automation element cannot be read.
+    virtual bool trayAndTaskButtons(HWND taskbar, std::vector<XRange>& icons, std::vector<XRange>& buttons) = 0;
+};
+
+struct ProbeResults {
+    RECT widgetsButton{};
+    std::vector<TaskbarLayout> layouts;
+};
+// One pass: the target's widgets button, and when measuring, the layout of
+// every secondary taskbar with a composition bridge child.
+ProbeResults probePass(HWND target, bool measure, TaskbarInspector& inspector);
+// Swaps the results in: the rectangle only while target is still the one to
+// inspect, the layouts always.
+void publishProbeResults(HWND target, ProbeResults results);
+// Makes the inspector the thread uses from its next pass (tests); null: the real one.
+void setTaskbarInspector(TaskbarInspector* inspector);
+
+// The probe's wait between passes (5 s with a target, else until woken). Its
+// own clock, not the simulated bus's: that one belongs to the test's thread.
+// Tests replace it before the first wake to see the periods and to step passes.
+using ProbeWait = DWORD(WINAPI*)(HANDLE event, DWORD timeoutMs);
+extern ProbeWait probeWait;

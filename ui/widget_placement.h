@@ -33,3 +33,14 @@ void syncSecondaryWidgets();
 
 // Makes a monitor choice ("all", "main" or a monitor id; empty means "all") current.
 void applyWidgetMonitor(const std::wstring& choice);
+
+// One secondary taskbar's monitor, as the tray menu offers it.
+struct MonitorMenuEntry {
+    std::wstring id;     // the monitor's device interface name
+    std::wstring label;  // "Display 2 (left)", translated
+};
+
+// One entry per secondary taskbar, sorted by label.
+std::vector<MonitorMenuEntry> listWidgetMonitors();
+// Stores the choice as the WidgetMonitor setting and makes it current.
+void saveWidgetMonitor(const std::wstring& choice);

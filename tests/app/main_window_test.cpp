@@ -108,11 +108,27 @@ TEST_F(MainWindowTest, OnlyContextMenuAndSelectionOpenTheTrayMenu) {
         {WM_MOUSEMOVE, false},       {WM_LBUTTONUP, false},        {WM_RBUTTONUP, false},
         {NIN_BALLOONSHOW, false},    {NIN_BALLOONUSERCLICK, false},
     };
+    // The popup is counted, not shown.
+    ScratchRegistry registry;
+    static int opened;
+    opened = 0;
+    const Win32Api* previous = &win32();
+    Win32Api counting = *previous;
+    counting.TrackPopupMenu = [](HMENU, UINT, int, int, int, HWND, const RECT*) -> BOOL {
+        ++opened;
+        return FALSE;
+    };
+    installWin32Api(&counting);
+    int expected = 0;
     for (const auto& c : cases) {
         EXPECT_EQ(isTrayMenuRequest(c.lParam), c.opens) << std::hex << c.lParam;
         EXPECT_EQ(send(WM_TRAY_CALLBACK, 0, c.lParam), 0);
+        if (c.opens) ++expected;
+        EXPECT_EQ(opened, expected) << std::hex << c.lParam;
     }
     EXPECT_EQ(send(WM_WIDGET_CLICK), 0);
+    EXPECT_EQ(opened, expected + 1);
+    installWin32Api(previous);
 }
 
 TEST_F(MainWindowTest, OnlyTheColourSetChangeIsATheme) {

@@ -5,8 +5,17 @@
 // One function per driver family, each in its own file.
 void addLogitechHidppDevices(SimBus& bus);
 void addGenericHidBatteryDevices(SimBus& bus);
+void addExchangeMiceDevices(SimBus& bus);
+void addFeature83Mice(SimBus& bus);
+void addSum55CorsairDevices(SimBus& bus);
 void addHyperXDevices(SimBus& bus);
 void addSteelSeriesDevices(SimBus& bus);
+void addRazerDevices(SimBus& bus);
+void addBluetoothDevices(SimBus& bus);
+void addGamepadVendorDevices(SimBus& bus);
+void addXboxControllers(SimBus& bus);
+void addMiceFeatureCommandDevices(SimBus& bus);
+void addGameControllers(SimBus& bus);
 void addFeature51Devices(SimBus& bus);
 
 namespace {
@@ -78,8 +87,17 @@ void addWineDevices(SimBus& bus) { bus.addWineVirtualDevices(); }
 constexpr BenchFamily kFamilies[] = {
     {"Logitech HID++", addLogitechHidppDevices},
     {"generic HID battery", addGenericHidBatteryDevices},
+    {"MSI, Niceboy, NZXT, CM", addExchangeMiceDevices},
+    {"Feature83 mice", addFeature83Mice},
+    {"Sum55 and Corsair", addSum55CorsairDevices},
     {"HyperX", addHyperXDevices},
     {"SteelSeries", addSteelSeriesDevices},
+    {"Razer", addRazerDevices},
+    {"Bluetooth, Phone Link", addBluetoothDevices},
+    {"GameSir, Flydigi, BEITONG", addGamepadVendorDevices},
+    {"Xbox (WGI, XInput)", addXboxControllers},
+    {"feature-command mice", addMiceFeatureCommandDevices},
+    {"game controllers", addGameControllers},
     {"Feature51 mice", addFeature51Devices},
     {"unclaimed gear", addUnclaimedGear},
     {"Wine's own", addWineDevices},

@@ -146,7 +146,7 @@ TEST(WholeChain, OverNothingButWinesOwnDevicesFindsNothing) {
     ScratchFolder folder;
     bus.addWineVirtualDevices();
     EXPECT_TRUE(scanAllDevices().empty());
-    EXPECT_EQ(bus.stats.enumerations, 1);
+    EXPECT_EQ(bus.stats.enumerations, 2);  // the HID collections, then every device node for Bluetooth
 }
 
 // Sources beside the HID list find nothing on the bus: here, the serial-port

@@ -2,6 +2,8 @@
 
 #include "tests/sim/scratch.h"
 
+#include <shellapi.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstdio>
@@ -29,6 +31,15 @@ std::vector<std::wstring> requestFiles(const std::wstring& folder) {
     FindClose(search);
     std::sort(names.begin(), names.end());
     return names;
+}
+
+void deleteTree(const std::wstring& path) {
+    std::wstring from = path + L'\0';
+    SHFILEOPSTRUCTW op{};
+    op.wFunc = FO_DELETE;
+    op.pFrom = from.c_str();
+    op.fFlags = FOF_NO_UI;
+    SHFileOperationW(&op);
 }
 
 std::string lower(std::string text) {
@@ -63,6 +74,18 @@ TestHttpsServer::TestHttpsServer() : folder_(stateFolder()) {
     }
     for (const auto& file : requestFiles(folder_)) DeleteFileW(file.c_str());
     script({});
+    deleteTree(folder_ + L"\\files");
+}
+
+void TestHttpsServer::serve(const std::string& urlPath, const std::string& bytes) const {
+    std::wstring path = folder_ + L"\\files";
+    for (char c : urlPath) path.push_back(c == '/' ? L'\\' : static_cast<wchar_t>(static_cast<unsigned char>(c)));
+    for (size_t at = folder_.size() + 1; (at = path.find(L'\\', at)) != std::wstring::npos; ++at)
+        CreateDirectoryW(path.substr(0, at).c_str(), nullptr);
+    if (FILE* file = _wfopen(path.c_str(), L"wb")) {
+        fwrite(bytes.data(), 1, bytes.size(), file);
+        fclose(file);
+    }
 }
 
 void TestHttpsServer::script(const std::vector<std::pair<int, std::string>>& replies) const {

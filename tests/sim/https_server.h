@@ -22,7 +22,7 @@ public:
     // Whether ctest told this process where the server is.
     static bool available();
 
-    // Reads the ports and forgets earlier requests and replies.
+    // Reads the ports and forgets earlier requests, replies and served files.
     TestHttpsServer();
 
     INTERNET_PORT trustedPort = 0;    // certificate for localhost from the trusted test CA
@@ -32,6 +32,9 @@ public:
 
     // The next replies, in order; once they are used up the server answers 201 {}.
     void script(const std::vector<std::pair<int, std::string>>& replies) const;
+    // From now on a GET of the URL path ("/a/b") is answered 200 with these
+    // bytes, whatever they hold, and takes no scripted reply.
+    void serve(const std::string& urlPath, const std::string& bytes) const;
     // What arrived since the object was made, in order.
     std::vector<RecordedRequest> requests() const;
 

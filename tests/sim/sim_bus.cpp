@@ -1,5 +1,6 @@
 #include "tests/sim/sim_bus.h"
 #include "tests/sim/sim_internal.h"
+#include "tests/sim/sim_notification.h"
 #include "tests/sim/sim_shell.h"
 #include "tests/sim/sim_taskbar.h"
 
@@ -500,6 +501,11 @@ void SimCollection::streamInput(const Bytes& r, uint64_t firstMs, uint64_t perio
     for (int i = 0; i < count; ++i) queueInput(r, firstMs + periodMs * i);
 }
 
+void SimCollection::streamInputForever(std::function<Bytes()> next, uint64_t firstMs, uint64_t periodMs) {
+    SimBus::Scheduled s{bus->now() + firstMs, bus->seq_++, this, {}, std::max<uint64_t>(periodMs, 1), std::move(next)};
+    bus->scheduled_.push_back(std::move(s));
+}
+
 std::vector<Bytes> SimCollection::sent(SimRequest::Kind kind) const {
     std::vector<Bytes> out;
     for (auto& r : requests)
@@ -583,6 +589,21 @@ SimBus::SimBus() {
     // Taskbar widget: no taskbar unless the test stands one in (SimTaskbar).
     api_.FindWindowW = simFindWindow;
     api_.UpdateLayeredWindow = simUpdateLayeredWindow;
+    // Widget placement: secondary taskbars and monitors the test stands in, else the real ones.
+    api_.FindWindowExW = simFindWindowEx;
+    api_.MonitorFromWindow = simMonitorFromWindow;
+    api_.MonitorFromPoint = simMonitorFromPoint;
+    api_.GetMonitorInfoW = simGetMonitorInfo;
+    api_.EnumDisplayDevicesW = simEnumDisplayDevices;
+    // Update check: a user who accepts notifications, or the test's SimNotificationState.
+    api_.SHQueryUserNotificationState = simQueryUserNotificationState;
+    // Tray menu: pages and folders open nowhere; the popup is the real one.
+    api_.ShellExecuteW = [](HWND, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, INT) -> HINSTANCE {
+        return reinterpret_cast<HINSTANCE>(static_cast<INT_PTR>(33));
+    };
+    api_.TrackPopupMenu = ::TrackPopupMenu;
+    // Windows Runtime activation and the XInput loader: no class, no slot, until a test adds SimXboxSources.
+    installSimXboxSources(api_);
     installed = this;
     installWin32Api(&api_);
 }
@@ -646,7 +667,7 @@ SimCollection* SimBus::find(const std::wstring& path) {
 }
 
 void SimBus::schedule(SimCollection* target, Bytes r, uint64_t at) {
-    scheduled_.push_back({at, seq_++, target, std::move(r)});
+    scheduled_.push_back({at, seq_++, target, std::move(r), 0, {}});
     if (at <= now_) advanceTo(now_);
 }
 
@@ -673,12 +694,35 @@ void SimBus::advanceTo(uint64_t t) {
             continue;
         }
         if (reportAt > t) break;
+        if (next->period != 0) {
+            const size_t at = static_cast<size_t>(next - scheduled_.begin());
+            SimCollection* target = next->target;
+            if (!target->present) {
+                scheduled_.erase(next);
+            } else if (!hasReader(target)) {
+                // Nobody would see these reports: jump past t, keeping the phase.
+                next->time += ((t - next->time) / next->period + 1) * next->period;
+            } else {
+                now_ = std::max(now_, next->time);
+                Bytes r = fitToLength(next->next(), target->caps.InputReportByteLength);
+                scheduled_[at].time += scheduled_[at].period;
+                scheduled_[at].seq = seq_++;
+                deliver(target, r);
+            }
+            continue;
+        }
         Scheduled s = std::move(*next);
         scheduled_.erase(next);
         now_ = std::max(now_, s.time);
         deliver(s.target, s.report);
     }
     now_ = t;
+}
+
+bool SimBus::hasReader(const SimCollection* target) const {
+    for (auto& [h, open] : handles_)
+        if (open.target == target && (open.access & GENERIC_READ)) return true;
+    return false;
 }
 
 void SimBus::deliver(SimCollection* target, const Bytes& r) {

@@ -60,6 +60,7 @@ struct SimDeviceNode {
     bool present = true;
     ULONG status = DN_DRIVER_LOADED | DN_STARTED;
     ULONG problem = 0;
+    bool statusFails = false;  // CM_Get_DevNode_Status fails for it
     DEVINST devInst = 0;  // given by the bus, never 0
 
     struct Property {
@@ -135,6 +136,11 @@ struct SimCollection {
     void queueInput(const Bytes& report, uint64_t delayMs = 0);
     // count reports, the first at firstMs from now, then every periodMs.
     void streamInput(const Bytes& report, uint64_t firstMs, uint64_t periodMs, int count);
+    // A report from next() every periodMs, the first at firstMs from now, for
+    // as long as the collection is present: a controller's endless stream.
+    // Reports that no open handle would see are skipped, not delivered, so an
+    // endless stream costs nothing while nobody listens. next must not queue.
+    void streamInputForever(std::function<Bytes()> next, uint64_t firstMs, uint64_t periodMs);
 
     // Everything the collection was asked, and convenience views.
     std::vector<SimRequest> requests;
@@ -203,6 +209,8 @@ public:
         uint64_t seq;
         SimCollection* target;
         Bytes report;
+        uint64_t period = 0;          // endless streams: the next report periodMs later
+        std::function<Bytes()> next;  // endless streams: the report's bytes
     };
     struct OpenHandle {
         SimCollection* target;
@@ -250,6 +258,7 @@ public:
     Win32Api api_{};
 
     void schedule(SimCollection* target, Bytes report, uint64_t at);
+    bool hasReader(const SimCollection* target) const;
     void deliver(SimCollection* target, const Bytes& report);
     void complete(Transfer& t, DWORD error, DWORD bytes);
     void answerIoctl(Transfer& t);

@@ -44,4 +44,7 @@ NTSTATUS WINAPI simGetValueCaps(HIDP_REPORT_TYPE type, PHIDP_VALUE_CAPS caps, PU
 NTSTATUS WINAPI simGetUsageValue(HIDP_REPORT_TYPE type, USAGE page, USHORT link, USAGE usage, PULONG value,
                                  PHIDP_PREPARSED_DATA data, PCHAR report, ULONG length);
 
+// Windows Runtime activation and the XInput loader (xbox_sources.cpp).
+void installSimXboxSources(Win32Api& api);
+
 }  // namespace sim_internal

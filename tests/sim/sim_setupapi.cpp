@@ -218,7 +218,7 @@ BOOL WINAPI simGetDeviceInstanceId(HDEVINFO set, PSP_DEVINFO_DATA data, PWSTR bu
 
 CONFIGRET WINAPI simGetDevNodeStatus(PULONG status, PULONG problemNumber, DEVINST devInst, ULONG) {
     for (auto& node : bus().nodes_)
-        if (node.devInst == devInst && node.present) {
+        if (node.devInst == devInst && node.present && !node.statusFails) {
             *status = node.status;
             *problemNumber = node.problem;
             return CR_SUCCESS;

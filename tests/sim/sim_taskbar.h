@@ -15,12 +15,38 @@
 #include "devices/win32_api.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 struct SimTaskbarShape {
     bool vertical = false;           // a 62 x 1080 taskbar on the left, else 1920 x 48 at the bottom
     bool notifyArea = true;          // has a "TrayNotifyWnd" child
     bool compositionBridge = false;  // a composition bridge child instead of a "ReBarWindow32" one
+    // A visible top-level window rather than a message-only one, for checks on
+    // visible children (feeds windows); found all the same only through the seam.
+    bool visible = false;
+    bool rtl = false;  // WS_EX_LAYOUTRTL
+};
+
+// A secondary taskbar at the bottom of a monitor of its own, which the
+// monitor queries of the seam report.
+struct SimSecondaryShape {
+    RECT monitor{1920, 0, 3840, 1080};
+    std::wstring device = L"\\\\.\\DISPLAY2";
+    std::wstring interfaceId;  // empty: the device name stands as the id
+    int height = 48;
+    bool compositionBridge = false;
+    bool clockButton = true;  // a visible "ClockButton" 100 wide, 80 from the right
+    bool rtl = false;
+    bool vertical = false;  // 62 wide on the monitor's left
+    bool visible = true;
+};
+
+struct SimSecondary {
+    HWND taskbar = nullptr;
+    HWND clock = nullptr;
+    HWND bridge = nullptr;
+    SimSecondaryShape shape;
 };
 
 // The pixels one UpdateLayeredWindow call handed over.
@@ -44,6 +70,13 @@ public:
     HWND rebar = nullptr;
     HWND bridge = nullptr;
     std::vector<LayeredPaint> paints;
+    std::vector<SimSecondary> secondaries;
+
+    // The primary monitor the seam reports while secondaries exist.
+    RECT primaryMonitor{0, 0, 1920, 1080};
+    HWND addSecondary(const SimSecondaryShape& shape);
+    // A child of the main taskbar at a client rectangle (feeds windows and the like).
+    HWND addChild(const wchar_t* windowClass, RECT clientRect, bool visible = true);
 
     // Explorer went away: the windows (and every child, the widget too) are destroyed.
     void destroy();
@@ -62,5 +95,10 @@ private:
 // "Shell_TrayWnd" (else none), the real lookup for every other class; and
 // layered-window updates recorded by the current SimTaskbar.
 HWND WINAPI simFindWindow(LPCWSTR windowClass, LPCWSTR title);
+HWND WINAPI simFindWindowEx(HWND parent, HWND after, LPCWSTR windowClass, LPCWSTR title);
+HMONITOR WINAPI simMonitorFromWindow(HWND window, DWORD flags);
+HMONITOR WINAPI simMonitorFromPoint(POINT point, DWORD flags);
+BOOL WINAPI simGetMonitorInfo(HMONITOR monitor, LPMONITORINFO info);
+BOOL WINAPI simEnumDisplayDevices(LPCWSTR device, DWORD index, PDISPLAY_DEVICEW out, DWORD flags);
 BOOL WINAPI simUpdateLayeredWindow(HWND window, HDC screen, POINT* position, SIZE* size, HDC source,
                                    POINT* sourcePosition, COLORREF key, BLENDFUNCTION* blend, DWORD flags);

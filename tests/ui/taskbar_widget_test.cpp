@@ -78,7 +78,7 @@ TEST_F(TaskbarWidget, CreatedAsALayeredChildOfTheStandIn) {
     EXPECT_EQ(mainRebar, taskbar.rebar);
     EXPECT_FALSE(verticalTaskbar);
     EXPECT_EQ(mainWidgetDpi, 96);
-    EXPECT_EQ(mainWidgetPlacedExtent, -1);
+    EXPECT_EQ(mainWidgetPlacedExtent, mainWidgetSize.width);  // placed at once
     ASSERT_NE(widgetTooltip, nullptr);
     EXPECT_EQ(toolText(mainWidget), L"Zorvane");
 

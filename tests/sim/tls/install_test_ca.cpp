@@ -1,6 +1,9 @@
-// Adds a PEM certificate to the current user's trusted root store, so the
+// Adds a PEM certificate to the machine's trusted root store, so the
 // program's HTTPS code can reach the tests' local server. Run once before
-// the tests start; a process reads the store once.
+// the tests start; a process reads the store once. Not the current user's
+// store: it lives under HKEY_CURRENT_USER, which tests redirect to a scratch
+// key, and a process that first reads the store while redirected would not
+// find the CA.
 #include <windows.h>
 #include <wincrypt.h>
 
@@ -21,7 +24,7 @@ int wmain(int argc, wchar_t** argv) {
     std::vector<BYTE> der(size);
     CryptStringToBinaryA(pem.c_str(), static_cast<DWORD>(pem.size()), CRYPT_STRING_BASE64HEADER, der.data(), &size,
                          nullptr, nullptr);
-    HCERTSTORE store = CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0, CERT_SYSTEM_STORE_CURRENT_USER, L"Root");
+    HCERTSTORE store = CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0, CERT_SYSTEM_STORE_LOCAL_MACHINE, L"Root");
     if (!store) return 4;
     const BOOL added = CertAddEncodedCertificateToStore(store, X509_ASN_ENCODING, der.data(), size,
                                                         CERT_STORE_ADD_REPLACE_EXISTING, nullptr);

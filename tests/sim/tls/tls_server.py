@@ -8,6 +8,8 @@ folder, so a test under Wine needs no client of its own:
   ports           "trusted N", "untrusted N", "refused N" (a closed port), one a line
   replies.txt     scripted replies, one a line: "STATUS BODY"; each request
                   takes the first line; none left: "201 {}"
+  files/PATH      a GET of /PATH is answered 200 with these bytes, whatever
+                  they hold, without taking a scripted reply
   requests/NNNN.txt  each request as received: request line, headers, a blank
                   line, the body
 """
@@ -40,6 +42,17 @@ def next_reply():
     return int(status), body
 
 
+def served_file(method, path):
+    if method != "GET":
+        return None
+    files = os.path.realpath(os.path.join(state, "files"))
+    local = os.path.realpath(os.path.join(files, path.split("?")[0].lstrip("/")))
+    if not local.startswith(files + os.sep) or not os.path.isfile(local):
+        return None
+    with open(local, "rb") as f:
+        return f.read()
+
+
 def record(raw):
     global counter
     with lock:
@@ -58,7 +71,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         body = self.rfile.read(length) if length else b""
         head = "".join("%s: %s\r\n" % (name, value) for name, value in self.headers.items())
         record(self.requestline.encode("latin-1") + b"\r\n" + head.encode("latin-1") + b"\r\n" + body)
-        status, reply = next_reply()
+        served = served_file(self.command, self.path)
+        status, reply = (200, served) if served is not None else next_reply()
         self.send_response(status)
         self.send_header("Content-Type", "application/json")
         self.send_header("Content-Length", str(len(reply)))

@@ -1,0 +1,42 @@
+#include "drivers/nordic0515_protocol.h"
+
+namespace {
+
+constexpr size_t kRequestLength = 32;
+constexpr uint8_t kReportId = 0x05;
+constexpr uint8_t kCommand = 0x15;
+constexpr int kAttempts = 4;
+constexpr uint32_t kReplyWaitMs[] = {15};
+constexpr uint32_t kBetweenAttemptsMs = 90;
+
+constexpr size_t kLevel = 9, kCharging = 10, kFull = 11, kOnline = 12;
+
+bool usable(const Bytes& reply) {
+    return reply.size() > kOnline && reply[0] == kReportId && reply[1] == kCommand && reply[kLevel] <= 100;
+}
+
+}  // namespace
+
+std::optional<Nordic0515Status> nordic0515Exchange(HidDevice& device, bool cable, const Deadline& budget) {
+    Bytes request(kRequestLength, 0);
+    request[0] = kReportId;
+    request[1] = kCommand;
+    request[4] = 0x01;
+    bool seenOffline = false;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        if (attempt > 0) {
+            if (budget.remainingMs() < kBetweenAttemptsMs) break;
+            win32().Sleep(kBetweenAttemptsMs);
+        }
+        Bytes reply;
+        const auto judge = [](const Bytes& r) { return usable(r) ? PollVerdict::Take : PollVerdict::Skip; };
+        const PollResult result = pollFeatureReply(device, request, kReportId, kReplyWaitMs, judge, reply, budget);
+        if (result == PollResult::Failed) break;
+        if (result != PollResult::Taken) continue;
+        if (cable || reply[kOnline] != 0)
+            return Nordic0515Status{true, reply[kLevel], reply[kCharging] != 0, reply[kFull] != 0};
+        seenOffline = true;
+    }
+    if (seenOffline) return Nordic0515Status{};
+    return std::nullopt;
+}

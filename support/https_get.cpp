@@ -1,0 +1,67 @@
+#include "support/https_get.h"
+
+#include <memory>
+
+namespace {
+
+struct InternetCloser {
+    void operator()(HINTERNET handle) const { WinHttpCloseHandle(handle); }
+};
+using InternetHandle = std::unique_ptr<void, InternetCloser>;
+
+constexpr int kResolveTimeoutMs = 15000;
+constexpr int kConnectTimeoutMs = 15000;
+constexpr int kSendTimeoutMs = 30000;
+constexpr int kReceiveTimeoutMs = 60000;
+
+}  // namespace
+
+bool fitsCap(size_t held, size_t available, size_t cap) {
+    return held <= cap && available <= cap - held;
+}
+
+bool httpsGet(const HttpsEndpoint& endpoint, const std::wstring& userAgent, const std::wstring& path, std::string& out,
+              size_t cap) {
+    out.clear();
+    InternetHandle session(WinHttpOpen(userAgent.c_str(), WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY, WINHTTP_NO_PROXY_NAME,
+                                       WINHTTP_NO_PROXY_BYPASS, 0));
+    // Windows before 8.1 lacks the automatic proxy type.
+    if (!session)
+        session.reset(WinHttpOpen(userAgent.c_str(), WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
+                                  WINHTTP_NO_PROXY_BYPASS, 0));
+    if (!session) return false;
+    WinHttpSetTimeouts(session.get(), kResolveTimeoutMs, kConnectTimeoutMs, kSendTimeoutMs, kReceiveTimeoutMs);
+    InternetHandle connection(WinHttpConnect(session.get(), endpoint.host.c_str(), endpoint.port, 0));
+    if (!connection) return false;
+    InternetHandle request(WinHttpOpenRequest(connection.get(), L"GET", path.c_str(), nullptr, WINHTTP_NO_REFERER,
+                                              WINHTTP_DEFAULT_ACCEPT_TYPES,
+                                              WINHTTP_FLAG_SECURE | WINHTTP_FLAG_REFRESH));
+    if (!request) return false;
+    if (!WinHttpSendRequest(request.get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0, 0))
+        return false;
+    if (!WinHttpReceiveResponse(request.get(), nullptr)) return false;
+
+    DWORD status = 0;
+    DWORD statusSize = sizeof(status);
+    if (!WinHttpQueryHeaders(request.get(), WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+                             WINHTTP_HEADER_NAME_BY_INDEX, &status, &statusSize, WINHTTP_NO_HEADER_INDEX) ||
+        status != 200)
+        return false;
+
+    // A body that fails part way, or grows past the cap, is dropped.
+    const auto drop = [&out] {
+        out.clear();
+        return false;
+    };
+    for (;;) {
+        DWORD available = 0;
+        if (!WinHttpQueryDataAvailable(request.get(), &available)) return drop();
+        if (available == 0) return true;
+        if (!fitsCap(out.size(), available, cap)) return drop();
+        const size_t held = out.size();
+        out.resize(held + available);
+        DWORD read = 0;
+        if (!WinHttpReadData(request.get(), out.data() + held, available, &read)) return drop();
+        out.resize(held + read);
+    }
+}

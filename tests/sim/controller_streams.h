@@ -1,0 +1,60 @@
+#pragma once
+// Simulated game controllers that put their battery into the input reports
+// they stream unasked: Sony DualShock 4 and DualSense, Nintendo's Switch Pro
+// Controller and Valve's Steam controllers. Each streams at its own pace on
+// the virtual clock for as long as it is plugged in; change the public state
+// between scans and the next reports carry it.
+//
+//   SimPlayStationPad pad(bus, 0x0CE6, SimPadLink::Bluetooth);
+//   pad.battery = 0x23;  // charging, full
+#include "tests/sim/sim_bus.h"
+
+#include <cstdint>
+#include <string>
+
+enum class SimPadLink { Cable, Bluetooth, Adapter };
+
+// A DualShock 4 (0x05C4, 0x09CC), its wireless adapter (0x0BA0) or a
+// DualSense (0x0CE6, 0x0DF2). Over Bluetooth the pad sends its reduced report
+// 0x01 until feature report 5 has been read, then its full report.
+class SimPlayStationPad {
+public:
+    SimPlayStationPad(SimBus& bus, uint16_t pid, SimPadLink link, int instance = 0);
+    uint8_t battery = 0x1B;    // the battery byte: status in the high nibble, level in the low one
+    bool padPaired = true;     // adapter: false sets its "no controller" bit
+    bool fullReports = false;  // Bluetooth: set by reading feature report 5
+    SimCollection& collection;
+    static constexpr uint64_t kPeriodMs = 4;
+
+private:
+    Bytes nextReport() const;
+    uint16_t pid_;
+    SimPadLink link_;
+};
+
+// A Switch Pro Controller on its cable, streaming its full report 0x30.
+class SimSwitchProPad {
+public:
+    explicit SimSwitchProPad(SimBus& bus, int instance = 0);
+    uint8_t battery = 0x8E;  // byte 2: level in bits 5-7, charging in bit 4
+    SimCollection& collection;
+    static constexpr uint64_t kPeriodMs = 15;
+};
+
+// A Steam controller's vendor collection: on its cable (0x1302), over
+// Bluetooth (0x1303), or one slot of a wireless adapter (0x1142, 0x1304,
+// 0x1305). A slot without a controller sends nothing. The controller sends
+// state frames often and its battery frame once a second.
+class SimSteamController {
+public:
+    SimSteamController(SimBus& bus, uint16_t pid, int slot = 1, bool idle = false, int instance = 0);
+    uint8_t level = 80;
+    bool charging = false;
+    SimCollection& collection;
+    static constexpr uint64_t kStatePeriodMs = 50;
+    static constexpr uint64_t kBatteryPeriodMs = 1000;
+
+private:
+    Bytes batteryFrame() const;
+    uint16_t pid_;
+};

@@ -1,0 +1,93 @@
+// The taskbar probe's pass and publishing, with an inspector standing in for
+// UI Automation and stand-in secondary taskbars.
+#include "ui/taskbar_probe.h"
+
+#include "tests/sim/sim_taskbar.h"
+#include "ui/taskbar_automation.h"
+
+#include <gtest/gtest.h>
+#include <objbase.h>
+
+namespace {
+
+class FakeInspector : public TaskbarInspector {
+public:
+    RECT button{};
+    std::vector<XRange> icons, buttons;
+    std::vector<HWND> asked;
+    RECT widgetsButton(HWND) override { return button; }
+    bool trayAndTaskButtons(HWND taskbar, std::vector<XRange>& i, std::vector<XRange>& b) override {
+        asked.push_back(taskbar);
+        i = icons;
+        b = buttons;
+        return true;
+    }
+};
+
+void setTarget(HWND target) {
+    AcquireSRWLockExclusive(&taskbarProbeLock);
+    probeTarget = target;
+    probedTaskbar = nullptr;
+    widgetsButtonRect = {};
+    taskbarLayouts.clear();
+    ReleaseSRWLockExclusive(&taskbarProbeLock);
+}
+
+TEST(TaskbarProbe, LayoutsOnlyForBridgeTaskbarsAndOnlyWhenMeasuring) {
+    SimTaskbar taskbar;
+    SimSecondaryShape a;
+    a.compositionBridge = true;
+    SimSecondaryShape b;
+    b.monitor = {3840, 0, 5760, 1080};
+    const HWND bridged = taskbar.addSecondary(a);
+    taskbar.addSecondary(b);
+    FakeInspector inspector;
+    inspector.icons = {{3400, 3424}, {3430, 3454}, {5000, 5024}, {3300, 3300}};
+    inspector.buttons = {{2400, 2500}, {2900, 3000}, {3310, 3410}};
+    ProbeResults r = probePass(taskbar.taskbar, true, inspector);
+    ASSERT_EQ(r.layouts.size(), 1u);
+    EXPECT_EQ(r.layouts[0].taskbar, bridged);
+    EXPECT_TRUE(r.layouts[0].valid);
+    EXPECT_TRUE(r.layouts[0].hasTrayLeft);
+    EXPECT_EQ(r.layouts[0].trayLeft, 3400);
+    EXPECT_EQ(r.layouts[0].taskListRight, 3000);
+    EXPECT_TRUE(probePass(taskbar.taskbar, false, inspector).layouts.empty());
+    EXPECT_TRUE(probePass(nullptr, true, inspector).layouts.empty());
+}
+
+TEST(TaskbarProbe, TheButtonIsPublishedOnlyForTheCurrentTarget) {
+    const HWND x = reinterpret_cast<HWND>(0x100), y = reinterpret_cast<HWND>(0x200);
+    setTarget(y);
+    ProbeResults results;
+    results.widgetsButton = {10, 20, 30, 40};
+    results.layouts.push_back(TaskbarLayout{x, true});
+    publishProbeResults(y, results);
+    EXPECT_EQ(currentWidgetsButtonRect().left, 10);
+    // The target moved on while a pass for y ran: its rectangle is not shown as x's.
+    wakeTaskbarProbe(x);
+    results.widgetsButton = {50, 20, 70, 40};
+    results.layouts.clear();
+    publishProbeResults(y, results);
+    EXPECT_EQ(currentWidgetsButtonRect().left, 0);
+    TaskbarLayout layout;
+    EXPECT_FALSE(findTaskbarLayout(x, layout));  // layouts are replaced all the same
+    wakeTaskbarProbe(nullptr);
+    setTarget(nullptr);
+}
+
+TEST(TaskbarProbe, WithoutAnAutomationObjectNothingIsMeasured) {
+    // Wine has no UI Automation client: the inspector reports nothing, so
+    // bridge taskbars get layouts that are not valid.
+    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    auto inspector = makeAutomationInspector();
+    SimTaskbar taskbar;
+    SimSecondaryShape a;
+    a.compositionBridge = true;
+    taskbar.addSecondary(a);
+    const ProbeResults r = probePass(taskbar.taskbar, true, *inspector);
+    EXPECT_EQ(r.widgetsButton.right, 0);
+    ASSERT_EQ(r.layouts.size(), 1u);
+    EXPECT_FALSE(r.layouts[0].valid);
+}
+
+}  // namespace

@@ -1,0 +1,122 @@
+// Widget placement arithmetic and the probe's measuring rules, on plain rectangles.
+#include "ui/widget_geometry.h"
+
+#include "ui/taskbar_probe.h"
+#include "ui/widget_paint.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+
+namespace {
+
+TEST(WidgetGeometry, ScalingRoundsHalfAwayFromZeroAndTheOffsetIsClamped) {
+    struct Case {
+        int n, dpi, expected;
+    };
+    for (const Case& c : {Case{3, 144, 5}, {2, 120, 3}, {5, 120, 6}, {7, 120, 9}, {10, 144, 15}, {-10, 144, -15}})
+        EXPECT_EQ(scaleAtDpi(c.n, c.dpi), c.expected) << c.n << " at " << c.dpi;
+    EXPECT_EQ(clampTaskbarOffset(10), 10);
+    EXPECT_EQ(clampTaskbarOffset(-10), -10);
+    EXPECT_EQ(clampTaskbarOffset(INT_MAX), kTaskbarOffsetLimit);
+    EXPECT_EQ(clampTaskbarOffset(INT_MIN), -kTaskbarOffsetLimit);
+    // The clamped extreme still scales and subtracts without overflow.
+    EXPECT_EQ(mainXFromAnchor(1700, 120, 3, scaleAtDpi(clampTaskbarOffset(INT_MIN), 144)), 1700 - 123 + 15000);
+}
+
+TEST(WidgetGeometry, HorizontalAnchorKeepsLeftOfFeedsAndTheWidgetsButton) {
+    const RECT taskbar{0, 1040, 1920, 1080}, notify{1700, 1040, 1920, 1080}, none{};
+    EXPECT_EQ(mainXFromAnchor(horizontalAnchor(notify, false, {}, none, taskbar, 120, 2), 120, 2, 0), 1578);
+    // A widgets button left of where the widget would start changes nothing; one it would cover moves it.
+    EXPECT_EQ(horizontalAnchor(notify, false, {}, RECT{1500, 1040, 1560, 1080}, taskbar, 120, 2), 1700);
+    EXPECT_EQ(horizontalAnchor(notify, false, {}, RECT{1600, 1040, 1660, 1080}, taskbar, 120, 2), 1600);
+    // A button on another monitor's height is ignored.
+    EXPECT_EQ(horizontalAnchor(notify, false, {}, RECT{1600, 0, 1660, 40}, taskbar, 120, 2), 1700);
+    // Visible feeds windows left of the anchor move it; hidden or empty ones do not.
+    EXPECT_EQ(horizontalAnchor(notify, false, {{1650, 1690, true}}, none, taskbar, 120, 2), 1650);
+    EXPECT_EQ(horizontalAnchor(notify, false, {{1650, 1690, false}, {1600, 1600, true}}, none, taskbar, 120, 2),
+              1700);
+    // Right to left: the notification area's right edge, pushed right past the button.
+    const RECT rtlNotify{0, 1040, 220, 1080};
+    EXPECT_EQ(horizontalAnchor(rtlNotify, true, {{300, 340, true}}, none, taskbar, 120, 2), 220);
+    EXPECT_EQ(horizontalAnchor(rtlNotify, true, {}, RECT{260, 1040, 320, 1080}, taskbar, 120, 2), 320);
+    EXPECT_EQ(horizontalAnchor(rtlNotify, true, {}, RECT{400, 1040, 460, 1080}, taskbar, 120, 2), 220);
+    // The user's offset moves it further left.
+    EXPECT_EQ(mainXFromAnchor(1700, 120, 2, 15), 1563);
+    EXPECT_EQ(rebarNewWidth(0, 1600, 1478), 1478);
+    EXPECT_FALSE(rebarNewWidth(0, 1400, 1478));
+    EXPECT_FALSE(rebarNewWidth(1500, 100, 1478));
+}
+
+TEST(WidgetGeometry, VerticalTaskbar) {
+    EXPECT_EQ(verticalY(900, 200, 2, 0, 1080), 698);
+    EXPECT_EQ(verticalY(900, 200, 2, 10, 1080), 688);
+    EXPECT_EQ(verticalY(100, 200, 2, 0, 1080), 0);
+    EXPECT_EQ(verticalY(1080, 200, 2, -500, 1080), 880);  // never below the client area
+    EXPECT_EQ(verticalX(60, 48), 6);
+    EXPECT_EQ(verticalX(60, 59), 0);
+}
+
+TEST(WidgetGeometry, SecondaryPlacement) {
+    const RECT bar{1920, 1032, 3840, 1080};
+    SecondaryAnchors bridge;
+    bridge.bridge = true;
+    SecondaryPlacement p = secondaryPlacement(bridge, bar, 120, 2, 4, 8, 0);
+    EXPECT_FALSE(p.usable);  // not measured yet
+    bridge.layoutValid = true;
+    bridge.trayLeft = 3500;
+    bridge.taskListRight = 3000;
+    p = secondaryPlacement(bridge, bar, 120, 2, 4, 8, 0);
+    EXPECT_TRUE(p.usable);
+    EXPECT_EQ(p.x, 3378);
+    EXPECT_EQ(p.limit, 3004);
+    bridge.taskListRight = 3375;
+    EXPECT_LT(secondaryPlacement(bridge, bar, 120, 2, 4, 8, 0).x, secondaryPlacement(bridge, bar, 120, 2, 4, 8, 0).limit);
+    SecondaryAnchors plain;
+    plain.clockLeft = 3660;
+    p = secondaryPlacement(plain, bar, 100, 2, 4, 8, 10);
+    EXPECT_TRUE(p.usable);
+    EXPECT_EQ(p.x, 3660 - 10 - 100 - 2);
+    EXPECT_EQ(p.limit, 1920);
+    plain.clockLeft.reset();
+    EXPECT_EQ(secondaryPlacement(plain, bar, 100, 2, 4, 8, 0).x, 3840 - 8 - 100 - 2);
+}
+
+TEST(WidgetGeometry, MonitorDirectionAndNumber) {
+    const RECT primary{0, 0, 1920, 1080};
+    EXPECT_STREQ(monitorDirection(RECT{-1920, 0, 0, 1080}, primary), L"left");
+    EXPECT_STREQ(monitorDirection(RECT{1920, 0, 3840, 1080}, primary), L"right");
+    EXPECT_STREQ(monitorDirection(RECT{0, -1080, 1920, 0}, primary), L"above");
+    EXPECT_STREQ(monitorDirection(RECT{0, 1080, 1920, 2160}, primary), L"below");
+    EXPECT_EQ(displayNumber(L"\\\\.\\DISPLAY12"), L"12");
+    EXPECT_FALSE(displayNumber(L"\\\\.\\display2"));
+}
+
+TEST(WidgetGeometry, WantedTaskbarsForEachChoice) {
+    const std::vector<std::wstring> ids{L"id-a", L"id-b"};
+    EXPECT_EQ(wantedTaskbars(L"all", ids).wanted, (std::vector<size_t>{0, 1}));
+    EXPECT_FALSE(wantedTaskbars(L"all", ids).hideMain);
+    EXPECT_TRUE(wantedTaskbars(L"main", ids).wanted.empty());
+    const WantedTaskbars b = wantedTaskbars(L"id-b", ids);
+    EXPECT_EQ(b.wanted, (std::vector<size_t>{1}));
+    EXPECT_TRUE(b.hideMain);
+    const WantedTaskbars missing = wantedTaskbars(L"ID-B", ids);  // compared exactly
+    EXPECT_TRUE(missing.wanted.empty());
+    EXPECT_FALSE(missing.hideMain);
+}
+
+TEST(TaskbarProbeRules, TrayLeftAndTaskListRight) {
+    const std::vector<XRange> icons{{3400, 3424}, {3430, 3454}, {5000, 5024}, {3300, 3300}};
+    long trayLeft = 0;
+    ASSERT_TRUE(trayLeftOf(icons, 1920, 3840, trayLeft));
+    EXPECT_EQ(trayLeft, 3400);
+    const std::vector<XRange> buttons{{2400, 2500}, {2900, 3000}, {3310, 3410}};
+    long right = 0;
+    ASSERT_TRUE(taskListRightOf(buttons, 1920, 3840, &trayLeft, right));
+    EXPECT_EQ(right, 3000);
+    ASSERT_TRUE(taskListRightOf(buttons, 1920, 3840, nullptr, right));
+    EXPECT_EQ(right, 3410);
+    EXPECT_FALSE(trayLeftOf({}, 1920, 3840, trayLeft));
+}
+
+}  // namespace

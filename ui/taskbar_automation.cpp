@@ -1,0 +1,120 @@
+#include "ui/taskbar_automation.h"
+
+#include "ui/uia_client.h"
+
+#include <objbase.h>
+
+#include <string>
+
+namespace {
+
+template <typename T>
+class ComRef {
+public:
+    ComRef() = default;
+    ~ComRef() { reset(); }
+    ComRef(const ComRef&) = delete;
+    ComRef& operator=(const ComRef&) = delete;
+    T* get() const { return p_; }
+    T* operator->() const { return p_; }
+    T** out() {
+        reset();
+        return &p_;
+    }
+    void reset() {
+        if (p_) p_->Release();
+        p_ = nullptr;
+    }
+    explicit operator bool() const { return p_ != nullptr; }
+
+private:
+    T* p_ = nullptr;
+};
+
+// A property condition on a string value.
+bool createStringPropertyCondition(uia::IUIAutomation* automation, int property, const wchar_t* value,
+                                   ComRef<uia::IUIAutomationCondition>& out) {
+    VARIANT v;
+    VariantInit(&v);
+    v.vt = VT_BSTR;
+    v.bstrVal = SysAllocString(value);
+    if (!v.bstrVal) return false;
+    const HRESULT hr = automation->CreatePropertyCondition(property, v, out.out());
+    VariantClear(&v);
+    return SUCCEEDED(hr) && out;
+}
+
+std::vector<XRange> rangesOf(uia::IUIAutomationElement* root, uia::IUIAutomationCondition* condition) {
+    std::vector<XRange> ranges;
+    ComRef<uia::IUIAutomationElementArray> found;
+    int length = 0;
+    if (FAILED(root->FindAll(uia::kTreeScopeDescendants, condition, found.out())) || !found ||
+        FAILED(found->get_Length(&length)))
+        return ranges;
+    for (int i = 0; i < length; ++i) {
+        ComRef<uia::IUIAutomationElement> element;
+        RECT r{};
+        if (SUCCEEDED(found->GetElement(i, element.out())) && element &&
+            SUCCEEDED(element->get_CurrentBoundingRectangle(&r)))
+            ranges.push_back({r.left, r.right});
+    }
+    return ranges;
+}
+
+class AutomationInspector : public TaskbarInspector {
+public:
+    AutomationInspector() {
+        void* object = nullptr;
+        if (SUCCEEDED(CoCreateInstance(uia::kClsidCUIAutomation, nullptr, CLSCTX_INPROC_SERVER, uia::kIidIUIAutomation,
+                                       &object)))
+            *automation_.out() = static_cast<uia::IUIAutomation*>(object);
+    }
+
+    RECT widgetsButton(HWND target) override {
+        if (!automation_) return {};
+        if (target != buttonTaskbar_) {
+            // A new taskbar: the element found on the old one means nothing.
+            button_.reset();
+            buttonTaskbar_ = target;
+        }
+        if (!button_) {
+            ComRef<uia::IUIAutomationElement> root;
+            ComRef<uia::IUIAutomationCondition> condition;
+            if (FAILED(automation_->ElementFromHandle(target, root.out())) || !root ||
+                !createStringPropertyCondition(automation_.get(), uia::kAutomationIdProperty, L"WidgetsButton",
+                                               condition) ||
+                FAILED(root->FindFirst(uia::kTreeScopeDescendants, condition.get(), button_.out())))
+                return {};
+        }
+        RECT r{};
+        if (!button_ || FAILED(button_->get_CurrentBoundingRectangle(&r))) {
+            button_.reset();
+            return {};
+        }
+        return r;
+    }
+
+    bool trayAndTaskButtons(HWND taskbar, std::vector<XRange>& icons, std::vector<XRange>& buttons) override {
+        if (!automation_) return false;
+        ComRef<uia::IUIAutomationElement> root;
+        if (FAILED(automation_->ElementFromHandle(taskbar, root.out())) || !root) return false;
+        ComRef<uia::IUIAutomationCondition> tray, task;
+        if (createStringPropertyCondition(automation_.get(), uia::kAutomationIdProperty, L"SystemTrayIcon", tray))
+            icons = rangesOf(root.get(), tray.get());
+        if (createStringPropertyCondition(automation_.get(), uia::kClassNameProperty,
+                                          L"Taskbar.TaskListButtonAutomationPeer", task))
+            buttons = rangesOf(root.get(), task.get());
+        return true;
+    }
+
+private:
+    ComRef<uia::IUIAutomation> automation_;
+    ComRef<uia::IUIAutomationElement> button_;
+    HWND buttonTaskbar_ = nullptr;
+};
+
+}  // namespace
+
+std::unique_ptr<TaskbarInspector> makeAutomationInspector() {
+    return std::make_unique<AutomationInspector>();
+}

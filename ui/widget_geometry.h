@@ -1,0 +1,63 @@
+#pragma once
+// Where a widget goes, as plain arithmetic on rectangles, DPI and the user's
+// offset, so every rule can be checked without a taskbar.
+#include <windows.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// TaskbarOffset is edited by hand and unbounded; beyond this (96-DPI pixels)
+// it would only overflow the position arithmetic.
+inline constexpr int kTaskbarOffsetLimit = 10000;
+int clampTaskbarOffset(long long offset);
+
+// A window the widget keeps left of: its screen left and right, and whether it is visible.
+struct AvoidedWindow {
+    long left = 0;
+    long right = 0;
+    bool visible = false;
+};
+
+// The screen x the main widget's right edge anchors to on a horizontal taskbar:
+// the notification area's near edge, moved left past feeds windows and the
+// widgets button where they would overlap. gap is s(2).
+long horizontalAnchor(const RECT& notifyArea, bool rtl, const std::vector<AvoidedWindow>& feeds,
+                      const RECT& widgetsButton, const RECT& taskbar, int widgetWidth, int gap);
+// Client x from the anchor already converted to client coordinates.
+int mainXFromAnchor(long clientAnchor, int widgetWidth, int gap, int scaledOffset);
+// The rebar's new width, or none when x does not fall inside it.
+std::optional<int> rebarNewWidth(int edge, int rebarWidth, int x);
+// Client y on a vertical taskbar: above the notification area, kept inside the client area.
+int verticalY(int notifyTopClient, int widgetHeight, int gap, int scaledOffset, int clientBottom);
+// Client x on a vertical taskbar: centred when there is room for it.
+int verticalX(int clientWidth, int widgetWidth);
+
+struct SecondaryPlacement {
+    bool usable = false;
+    long x = 0;      // screen
+    long limit = 0;  // the widget may not start left of it
+};
+// What a secondary taskbar's probe layout offers (TaskbarLayout's measurements).
+struct SecondaryAnchors {
+    bool bridge = false;  // measured by the probe; then layout* apply
+    bool layoutValid = false;
+    std::optional<long> trayLeft;
+    std::optional<long> taskListRight;
+    std::optional<long> clockLeft;  // taskbars without a bridge: a visible "ClockButton"
+};
+// s(n) values come in already scaled: s2, s4, s8, and the scaled offset.
+SecondaryPlacement secondaryPlacement(const SecondaryAnchors& anchors, const RECT& taskbar, int width, int s2, int s4,
+                                      int s8, int scaledOffset);
+
+// "left", "right", "above" or "below": where a monitor lies beside the primary one.
+const wchar_t* monitorDirection(const RECT& monitor, const RECT& primary);
+// The number after "DISPLAY" in a device name ("\\.\DISPLAY2" -> "2"); none without "DISPLAY".
+std::optional<std::wstring> displayNumber(const std::wstring& device);
+
+struct WantedTaskbars {
+    std::vector<size_t> wanted;  // indexes into the listed taskbars
+    bool hideMain = false;
+};
+// The monitor choice against the listed taskbars' monitor ids.
+WantedTaskbars wantedTaskbars(const std::wstring& choice, const std::vector<std::wstring>& ids);
