@@ -40,12 +40,9 @@ public:
 
     // Drivers, one line each, in chain order with the chain step in a trailing
     // comment (the chain itself: drivers/driver_chain.cpp); each skips claimed pairs.
-<<<<<<< HEAD
-    void scanDarmosharkMouse();    // 4: Darmoshark M3
-    void scanMachenikeL7();        // 36: Machenike L7
-=======
     void scanFeature83Table();     // 1: Glorious, Hitscan, G-Wolves, WLMouse YING over the 0x83 feature exchange
     void scanDareuMouse();         // 3: DAREU EM901X
+    void scanDarmosharkMouse();    // 4: Darmoshark M3
     void scanPulsarMice();         // 7: Pulsar mice
     void scanKysonaMice();         // 9: 17-byte Sum55 command mice of six vendors
     void scanArbiterMice();        // 12: Arbiter Studio
@@ -59,8 +56,8 @@ public:
     void scanSprimeMouse();        // 20: Sprime PM1
     void scanAresonMice();         // 33: Areson-chip receivers
     void scanMsiMice();            // 35: MSI wireless mice
+    void scanMachenikeL7();        // 36: Machenike L7
     void scanNiceboyMouse();       // 37: Niceboy MW400
->>>>>>> main
     void scanMoreMice();           // 40: the sub-chain of further mice
     void scanRedragonFantechMice();  // 41: Redragon Invader Pro, Fantech Helios Go XD5
     void scanRazerHeadsets();      // 42: Razer headsets, six dialects
