@@ -7,6 +7,8 @@
 #include "drivers/feature51_protocol.h"
 #include "drivers/toolkit.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr uint16_t kChipVendor = 0x248A;
@@ -26,22 +28,27 @@ bool isNegativeAnswer(const Bytes& report) {
            report[2] == kNegativeAnswer[2];
 }
 
-uint16_t u16At(const Bytes& b, size_t at) { return static_cast<uint16_t>(b[at] | b[at + 1] << 8); }
-
 // One command; the answer is polled for until the deadline (at most 500 ms
-// from now), and only an answer read before it counts.
+// from now), and only an answer read before it counts. Between feature reads
+// the receiver may refuse the command with an input report.
 bool darmosharkCommand(HidDevice& device, uint8_t command, Bytes& reply, const Deadline& deadline) {
     if (deadline.passed()) return false;
     device.flush();
     const Deadline until = deadline.within(kCommandMs);
     if (until.passed() || !device.setFeature(feature51Request(command))) return false;
     while (!until.passed()) {
-        bool negative = false;
-        listenForInput(device, until.within(kReadSliceMs), [&](const Bytes& report) {
-            negative = isNegativeAnswer(report);
-            return true;
-        }, kReadSliceMs);
-        if (negative || until.passed()) return false;
+        const uint32_t wait = std::min(kReadSliceMs, until.remainingMs());
+        const uint64_t before = win32().GetTickCount64();
+        Bytes report;
+        if (device.readInput(report, static_cast<int32_t>(wait)) < 0) {
+            // A read that fails within half its time-out means the receiver is
+            // gone; its feature reads fail as fast, so going on would only spin
+            // until the deadline. Half leaves room for the coarse real tick.
+            if (2 * (win32().GetTickCount64() - before) < wait) return false;
+        } else if (isNegativeAnswer(report)) {
+            return false;
+        }
+        if (until.passed()) return false;
         if (device.getFeature(kFeature51ReportId, reply) && isFeature51Answer(reply, command)) return !until.passed();
     }
     return false;
@@ -50,8 +57,8 @@ bool darmosharkCommand(HidDevice& device, uint8_t command, Bytes& reply, const D
 // The level 0..100, or -1.
 int32_t darmosharkReadBattery(HidDevice& device, const Deadline& deadline) {
     Bytes reply;
-    if (!darmosharkCommand(device, kFeature51DeviceQuery, reply, deadline) || u16At(reply, 3) != kChipVendor ||
-        u16At(reply, 5) != kMouse || reply[7] == 0)
+    if (!darmosharkCommand(device, kFeature51DeviceQuery, reply, deadline) || le16At(reply, 3) != kChipVendor ||
+        le16At(reply, 5) != kMouse || reply[7] == 0)
         return -1;
     if (!darmosharkCommand(device, kFeature51BatteryQuery, reply, deadline)) return -1;
     const auto battery = decodeFeature51Battery(reply);

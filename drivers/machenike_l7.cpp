@@ -8,6 +8,9 @@
 #include "drivers/feature51_protocol.h"
 #include "drivers/toolkit.h"
 
+#include <array>
+#include <optional>
+
 namespace {
 
 constexpr uint16_t kChipVendor = 0x248A;
@@ -28,6 +31,12 @@ constexpr wchar_t kProduct[] = L"L7 Mix";
 constexpr uint16_t kExchangeLength = 21;
 constexpr uint32_t kWindowMs = 200;
 constexpr uint32_t kPollMs = 10;
+// A read every 10 ms for the 200 ms window.
+constexpr auto kPolls = [] {
+    std::array<uint32_t, kWindowMs / kPollMs> polls{};
+    polls.fill(kPollMs);
+    return polls;
+}();
 constexpr uint8_t kLinkBits = 0x07, kOnlineBit = 0x08;
 
 struct MachenikeBattery {
@@ -59,15 +68,15 @@ std::optional<MachenikeBattery> readL7(const HidInterfaceInfo& info, bool cable)
     shortened.caps.FeatureReportByteLength = kExchangeLength;
     HidDevice device;
     if (!device.openNoAccess(shortened)) return std::nullopt;
-    const Deadline window = Deadline::after(kWindowMs);
-    if (!device.setFeature(feature51Request(kFeature51BatteryQuery, kExchangeLength))) return std::nullopt;
-    while (!window.passed()) {
-        win32().Sleep(kPollMs);
-        Bytes reply;
-        if (!device.getFeature(kFeature51ReportId, reply)) continue;
-        if (auto battery = decodeAnswer(reply, cable)) return battery;
-    }
-    return std::nullopt;
+    std::optional<MachenikeBattery> battery;
+    Bytes reply;
+    pollFeatureReply(device, feature51Request(kFeature51BatteryQuery, kExchangeLength), kFeature51ReportId, kPolls,
+                     [&](const Bytes& r) {
+                         battery = decodeAnswer(r, cable);
+                         return battery ? PollVerdict::Take : PollVerdict::Skip;
+                     },
+                     reply, Deadline::after(kWindowMs));
+    return battery;
 }
 
 }  // namespace
