@@ -45,6 +45,7 @@ public:
     void scanDarmosharkMouse();    // 4: Darmoshark M3
     void scanPulsarMice();         // 7: Pulsar mice
     void scanKysonaMice();         // 9: 17-byte Sum55 command mice of six vendors
+    void scanKeychronDevices();    // 10: Keychron Nape Pro, receiver mice and command-frame products
     void scanArbiterMice();        // 12: Arbiter Studio
     void scanLamzuMice();          // 13: LAMZU
     void scanEndgame4kReceiver();  // 14: Endgame Gear 4k receiver

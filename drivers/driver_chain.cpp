@@ -16,7 +16,7 @@ constexpr ChainStep kDriverChain[] = {
     {7, 0, driver<&ScanContext::scanPulsarMice>},                // Pulsar: 3710
     // {8, 0, driver<&ScanContext::scanAtkNkMouse>},             // ATK / VXE NK: 373B:1216
     {9, 0, driver<&ScanContext::scanKysonaMice>},                // 17-byte command mice: 3554 373B 3770 33E4 3710 35BB
-    // {10, 0, driver<&ScanContext::scanKeychronDevices>},       // Keychron: 3434
+    {10, 0, driver<&ScanContext::scanKeychronDevices>},          // Keychron: 3434
     // {11, 0, driver<&ScanContext::scanCherryKeyboard>},        // CHERRY MX 3.0S Wireless: 046A
     {12, 0, driver<&ScanContext::scanArbiterMice>},              // Arbiter Studio: 373E
     {13, 0, driver<&ScanContext::scanLamzuMice>},                // LAMZU: 373E 37B0
