@@ -4,8 +4,11 @@
 #include "devices/scan_context.h"
 #include "drivers/driver_chain.h"
 #include "drivers/scan_dispatcher.h"
+#include "tests/drivers/mouse_desk.h"
 #include "tests/sim/bytes.h"
 #include "tests/sim/feature51_responder.h"
+#include "tests/sim/keychron_command_device.h"
+#include "tests/sim/keychron_echo_device.h"
 #include "tests/sim/scratch.h"
 #include "tests/sim/sim_bus.h"
 
@@ -13,12 +16,8 @@
 
 namespace {
 
-class Feature51Desk : public ::testing::Test {
+class Feature51Desk : public MouseDesk {
 protected:
-    SimBus bus;
-    ScanContext ctx;
-    uint64_t started = 0;
-
     SimCollection& addCollection(uint16_t pid, int interfaceNumber, const std::wstring& product, int instance = 0) {
         bus.add(simHidPath(0x248A, pid, 0, 0, instance), 0x248A, pid, 0x01, 0x02, 8, 0, 0);
         auto& c = bus.add(simHidPath(0x248A, pid, interfaceNumber, 0, instance), 0x248A, pid, 0x008C, 0x01, 33, 33,
@@ -32,13 +31,6 @@ protected:
         c.featureLengths[0x51] = 21;
         return c;
     }
-    void scanWith(void (ScanContext::*driver)()) {
-        ctx = ScanContext{};
-        ctx.interfaces = enumerateHidInterfaces();
-        started = bus.now();
-        (ctx.*driver)();
-    }
-    uint64_t elapsed() const { return bus.now() - started; }
 };
 
 TEST_F(Feature51Desk, DarmosharkReceiver) {
@@ -61,7 +53,7 @@ TEST_F(Feature51Desk, DarmosharkReceiver) {
     EXPECT_EQ(c.sent(SimRequest::SetFeature)[0].size(), 1001u);
 }
 
-TEST_F(Feature51Desk, DarmosharkAnswersThatGiveNothing) {
+TEST(Feature51Answers, DarmosharkAnswersThatGiveNothing) {
     struct Case {
         const char* what;
         void (*set)(SimFeature51Mouse&);
@@ -75,6 +67,8 @@ TEST_F(Feature51Desk, DarmosharkAnswersThatGiveNothing) {
         // The first try ends at 300 ms; the second one's first command has
         // its 500 ms.
         {"silent", [](SimFeature51Mouse& m) { m.silent = true; }, 790, 830},
+        // Too slow for either try: the second ends 1000 ms after the open.
+        {"answers after 450 ms", [](SimFeature51Mouse& m) { m.answerDelayMs = 450; }, 1000, 1010},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -104,6 +98,23 @@ TEST_F(Feature51Desk, DarmosharkSlowAnswerIsTakenOnTheSecondTry) {
     ASSERT_EQ(ctx.readings.size(), 1u);
     EXPECT_EQ(ctx.readings[0].percent, 40);
     EXPECT_EQ(mouse.commands(), (std::vector<uint8_t>{0x03, 0x06, 0x03, 0x06}));
+}
+
+TEST_F(Feature51Desk, DarmosharkReceiverPulledOutDuringACommandEndsTheRead) {
+    auto& c = addCollection(0xFF30, 1, L"");
+    SimFeature51Mouse mouse(c);
+    mouse.answerDelayMs = 1000;
+    const auto answer = c.onSetFeature;
+    c.onSetFeature = [&c, answer](const Bytes& r) {
+        const bool taken = answer(r);
+        c.unplug();
+        return taken;
+    };
+    scanWith(&ScanContext::scanDarmosharkMouse);
+    EXPECT_TRUE(ctx.readings.empty());
+    EXPECT_FALSE(ctx.isClaimed(0x248A, 0xFF30));
+    // Its reads fail at once: the command gives up instead of polling on.
+    EXPECT_LT(elapsed(), 20u);
 }
 
 TEST_F(Feature51Desk, TwoDarmosharkReceiversGiveOneReading) {
@@ -142,11 +153,13 @@ TEST_F(Feature51Desk, MachenikeReceiverWhoseMouseIsOff) {
     EXPECT_TRUE(ctx.isClaimed(0x248A, 0xFF4C));
     // Opened without access: the exchange needs no read or write rights.
     for (const SimRequest& q : c.requests) {
-        if (q.kind == SimRequest::Open) EXPECT_EQ(q.access, 0u);
+        if (q.kind == SimRequest::Open) {
+            EXPECT_EQ(q.access, 0u);
+        }
     }
 }
 
-TEST_F(Feature51Desk, MachenikeReceiverAnswers) {
+TEST(Feature51Answers, MachenikeReceiverAnswers) {
     struct Case {
         const char* what;
         uint8_t status, level, charging;
@@ -179,8 +192,9 @@ TEST_F(Feature51Desk, MachenikeReceiverAnswers) {
             EXPECT_EQ(local.readings[0].percent, 75);
             EXPECT_TRUE(local.readings[0].charging);
         } else {
-            EXPECT_GE(desk.now() - start, 200u);
-            EXPECT_LT(desk.now() - start, 230u);
+            // Polls stop when the next 10 ms would not fit the 200 ms window.
+            EXPECT_GE(desk.now() - start, 190u);
+            EXPECT_LE(desk.now() - start, 210u);
         }
     }
 }
@@ -203,7 +217,7 @@ TEST_F(Feature51Desk, MachenikeCableIsReadAndItsReceiverOnlyClaimed) {
     EXPECT_EQ(receiver.count(SimRequest::SetFeature), 0);
 }
 
-TEST_F(Feature51Desk, MachenikeProductStringMustMatchExactly) {
+TEST(Feature51Answers, MachenikeProductStringMustMatchExactly) {
     for (const wchar_t* product : {L"l7 mix", L"L7 Mix Pro", L""}) {
         SimBus desk;
         ScanContext local;
@@ -218,38 +232,74 @@ TEST_F(Feature51Desk, MachenikeProductStringMustMatchExactly) {
     }
 }
 
-TEST(Feature51Chain, DarmosharkAndMachenikeOnOneDesk) {
+TEST(Feature51Chain, WholeDeskOfFeature51AndKeychronDevices) {
     SimBus bus;
     ScratchRegistry registry;
     ScratchFolder folder;
     bus.addWineVirtualDevices();
-    const auto add = [&](uint16_t pid, int mi, const std::wstring& product) -> SimCollection& {
-        auto& c = bus.add(simHidPath(0x248A, pid, mi), 0x248A, pid, 0x008C, 1, 33, 33, 1001);
+    const auto add = [&](uint16_t vid, uint16_t pid, int mi, uint16_t page, uint16_t in, uint16_t out,
+                         uint16_t feature, const std::wstring& product) -> SimCollection& {
+        bus.add(simHidPath(vid, pid, 0), vid, pid, 0x01, 0x02, 8, 0, 0).product = product;
+        auto& c = bus.add(simHidPath(vid, pid, mi), vid, pid, page, 1, in, out, feature);
         c.product = product;
         return c;
     };
-    SimFeature51Mouse darmoshark(add(0xFF30, 1, L"2.4G Receiver"));
+    auto& darmosharkCollection = add(0x248A, 0xFF30, 1, 0x008C, 33, 33, 1001, L"2.4G Receiver");
+    SimFeature51Mouse darmoshark(darmosharkCollection);
     darmoshark.level = 80;
-    auto& cableCollection = add(0xFF4E, 2, L"L7 Mix");
+    auto& cableCollection = add(0x248A, 0xFF4E, 2, 0x008C, 33, 33, 1001, L"L7 Mix");
     cableCollection.featureLengths[0x51] = 21;
     SimFeature51Mouse cable(cableCollection);
     cable.pid = 0xFF4E;
     cable.level = 55;
-    auto& receiverCollection = add(0xFF4C, 1, L"L7 Mix");
+    auto& receiverCollection = add(0x248A, 0xFF4C, 1, 0x008C, 33, 33, 1001, L"L7 Mix");
     receiverCollection.featureLengths[0x51] = 21;
     SimFeature51Mouse receiver(receiverCollection);
+
+    auto& napeCollection = add(0x3434, 0xD026, 1, 0xFF60, 33, 33, 0, L"Keychron Link");
+    napeCollection.caps.Usage = 0x61;
+    SimKeychronEchoDevice nape(napeCollection);
+    nape.paired = {{0x0440, 1}};
+    nape.level = 90;
+    SimFeature51Mouse keychronMouse(add(0x3434, 0xD030, 1, 0x008C, 33, 33, 64, L"Keychron Receiver"));
+    keychronMouse.vid = 0x3434;
+    keychronMouse.pid = 0xD032;
+    keychronMouse.level = 45;
+    SimKeychronCommandDevice fourK(add(0x3434, 0xD048, 1, 0xFF0A, 65, 65, 0, L"Keychron 4K Link"));
+    fourK.asFourK(35, 0, 0x07A0);
+    SimKeychronCommandDevice keychronCable(add(0x3434, 0xD050, 1, 0xFF00, 65, 65, 0, L"Keychron M5"));
+    keychronCable.asCable(25, 0);
+
+    struct Want {
+        std::wstring key, name, connection;
+        int percent;
+    };
+    const std::vector<Want> wants = {
+        {L"darmoshark:" + darmosharkCollection.path, L"Darmoshark M3", L"2.4 GHz receiver", 80},
+        {L"keychron:nape", L"Keychron Nape Pro", L"2.4 GHz receiver", 90},
+        {L"keychron:D032", L"Keychron M3", L"2.4 GHz receiver", 45},
+        {L"keychron:D048", L"Keychron M3 4K", L"2.4 GHz receiver", 35},
+        {L"keychron:D050", L"Keychron M5", L"USB cable", 25},
+        {L"machenike:l7", L"Machenike L7 Arctic / L7 Mix", L"USB cable", 55},
+    };
+    const std::vector<DeviceReading> readings = scanAllDevices();
+    ASSERT_EQ(readings.size(), wants.size());
+    for (size_t i = 0; i < wants.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(readings[i].key == wants[i].key);
+        EXPECT_TRUE(readings[i].name == wants[i].name);
+        EXPECT_TRUE(readings[i].connection == wants[i].connection);
+        EXPECT_EQ(readings[i].percent, wants[i].percent);
+        EXPECT_EQ(readings[i].kind, DeviceKind::Mouse);
+    }
 
     ScanContext ctx;
     ctx.interfaces = enumerateHidInterfaces();
     runDriverChain(ctx, driverChain());
-    ASSERT_EQ(ctx.readings.size(), 2u);
-    EXPECT_EQ(ctx.readings[0].key.rfind(L"darmoshark:", 0), 0u);
-    EXPECT_EQ(ctx.readings[0].percent, 80);
-    EXPECT_EQ(ctx.readings[1].key, L"machenike:l7");
-    EXPECT_EQ(ctx.readings[1].connection, L"USB cable");
-    EXPECT_EQ(ctx.readings[1].percent, 55);
     EXPECT_TRUE(ctx.isClaimed(0x248A, 0xFF4E));
     EXPECT_TRUE(ctx.isClaimed(0x248A, 0xFF4C));
+    EXPECT_TRUE(ctx.isClaimed(0x3434, 0xD030));
+    EXPECT_FALSE(ctx.isClaimed(0x3434, 0xD032));
 }
 
 TEST(Feature51Chain, AnotherMouseOnTheMachenikeCablePidIsLeftForLaterSteps) {
