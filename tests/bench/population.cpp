@@ -17,6 +17,7 @@ void addXboxControllers(SimBus& bus);
 void addMiceFeatureCommandDevices(SimBus& bus);
 void addGameControllers(SimBus& bus);
 void addFeature51Devices(SimBus& bus);
+void addKeychronDevices(SimBus& bus);
 
 namespace {
 
@@ -99,6 +100,7 @@ constexpr BenchFamily kFamilies[] = {
     {"feature-command mice", addMiceFeatureCommandDevices},
     {"game controllers", addGameControllers},
     {"Feature51 mice", addFeature51Devices},
+    {"Keychron", addKeychronDevices},
     {"unclaimed gear", addUnclaimedGear},
     {"Wine's own", addWineDevices},
 };
