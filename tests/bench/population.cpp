@@ -17,6 +17,8 @@ void addGamepadVendorDevices(SimBus& bus);
 void addXboxControllers(SimBus& bus);
 void addMiceFeatureCommandDevices(SimBus& bus);
 void addGameControllers(SimBus& bus);
+void addMchoseMice(SimBus& bus);
+void addRapooRkZowieMice(SimBus& bus);
 void addFeature51Devices(SimBus& bus);
 void addKeychronDevices(SimBus& bus);
 
@@ -101,6 +103,8 @@ constexpr BenchFamily kFamilies[] = {
     {"Xbox (WGI, XInput)", addXboxControllers},
     {"feature-command mice", addMiceFeatureCommandDevices},
     {"game controllers", addGameControllers},
+    {"MCHOSE mice", addMchoseMice},
+    {"Rapoo, RK, ZOWIE mice", addRapooRkZowieMice},
     {"Feature51 mice", addFeature51Devices},
     {"Keychron", addKeychronDevices},
     {"unclaimed gear", addUnclaimedGear},
