@@ -43,8 +43,10 @@ public:
     void scanFeature83Table();     // 1: Glorious, Hitscan, G-Wolves, WLMouse YING over the 0x83 feature exchange
     void scanAulaKeyboards();      // 2: AULA and MCHOSE keyboard receivers
     void scanDareuMouse();         // 3: DAREU EM901X
+    void scanDarmosharkMouse();    // 4: Darmoshark M3
     void scanPulsarMice();         // 7: Pulsar mice
     void scanKysonaMice();         // 9: 17-byte Sum55 command mice of six vendors
+    void scanKeychronDevices();    // 10: Keychron Nape Pro, receiver mice and command-frame products
     void scanCherryKeyboard();     // 11: CHERRY MX 3.0S Wireless, cable or receiver
     void scanArbiterMice();        // 12: Arbiter Studio
     void scanLamzuMice();          // 13: LAMZU
@@ -72,6 +74,7 @@ public:
     void scanAresonMice();         // 33: Areson-chip receivers
     void scanMchoseG3v2();         // 34: MCHOSE G3 V2, cable and receiver
     void scanMsiMice();            // 35: MSI wireless mice
+    void scanMachenikeL7();        // 36: Machenike L7
     void scanNiceboyMouse();       // 37: Niceboy MW400
     void scanMchose4dMice();       // 38: MCHOSE, report 0x4D
     void scanMchoseV9Pro2();       // 39: MCHOSE V9 Pro 2

@@ -10,13 +10,13 @@ constexpr ChainStep kDriverChain[] = {
     {1, 0, driver<&ScanContext::scanFeature83Table>},            // Feature83 mice: 258A 3770 33E4 36A7
     {2, 0, driver<&ScanContext::scanAulaKeyboards>},             // AULA, MCHOSE keyboard receivers: 3554 41E4 372E:106C
     {3, 0, driver<&ScanContext::scanDareuMouse>},                // DAREU EM901X: 260D
-    // {4, 0, driver<&ScanContext::scanDarmosharkMouse>},        // Darmoshark M3: 248A:FF30
+    {4, 0, driver<&ScanContext::scanDarmosharkMouse>},           // Darmoshark M3: 248A:FF30
     // {5, 0, driver<&ScanContext::scanAtkSerialMice>},          // ATK N9 Pro / N9 Ultra over their serial port: 373B
     // {6, 0, driver<&ScanContext::scanAtkV75xKeyboard>},        // ATK V75X: 320F
     {7, 0, driver<&ScanContext::scanPulsarMice>},                // Pulsar: 3710
     // {8, 0, driver<&ScanContext::scanAtkNkMouse>},             // ATK / VXE NK: 373B:1216
     {9, 0, driver<&ScanContext::scanKysonaMice>},                // 17-byte command mice: 3554 373B 3770 33E4 3710 35BB
-    // {10, 0, driver<&ScanContext::scanKeychronDevices>},       // Keychron: 3434
+    {10, 0, driver<&ScanContext::scanKeychronDevices>},          // Keychron: 3434
     {11, 0, driver<&ScanContext::scanCherryKeyboard>},           // CHERRY MX 3.0S Wireless: 046A
     {12, 0, driver<&ScanContext::scanArbiterMice>},              // Arbiter Studio: 373E
     {13, 0, driver<&ScanContext::scanLamzuMice>},                // LAMZU: 373E 37B0
@@ -42,7 +42,7 @@ constexpr ChainStep kDriverChain[] = {
     {33, 0, driver<&ScanContext::scanAresonMice>},               // Areson-chip receivers: 25A7:FA07 25A7:FA08
     {34, 0, driver<&ScanContext::scanMchoseG3v2>},               // MCHOSE G3 V2: 3837
     {35, 0, driver<&ScanContext::scanMsiMice>},                  // MSI: 0DB0
-    // {36, 0, driver<&ScanContext::scanMachenikeL7>},           // Machenike L7: 248A
+    {36, 0, driver<&ScanContext::scanMachenikeL7>},              // Machenike L7: 248A
     {37, 0, driver<&ScanContext::scanNiceboyMouse>},             // Niceboy MW400: 248A:FA02
     {38, 0, driver<&ScanContext::scanMchose4dMice>},             // MCHOSE, second family: 3837
     {39, 0, driver<&ScanContext::scanMchoseV9Pro2>},             // MCHOSE V9 Pro 2: 3837:6011

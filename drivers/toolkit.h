@@ -88,3 +88,9 @@ bool matchesCollection(const HidInterfaceInfo& info, const CollectionSelector& s
 // The collections of vid:pid among interfaces that match, in list order.
 std::vector<const HidInterfaceInfo*> findCollections(const std::vector<HidInterfaceInfo>& interfaces, uint16_t vid,
                                                      uint16_t pid, const CollectionSelector& selector);
+
+// The little-endian 16-bit value at bytes[at], bytes[at + 1]; the caller has
+// checked the length.
+inline uint16_t le16At(const Bytes& bytes, size_t at) {
+    return static_cast<uint16_t>(bytes[at] | bytes[at + 1] << 8);
+}

@@ -24,6 +24,8 @@ void addEarbuds(SimBus& bus);
 void addMchoseMice(SimBus& bus);
 void addRapooRkZowieMice(SimBus& bus);
 void addKeyboards(SimBus& bus);
+void addFeature51Devices(SimBus& bus);
+void addKeychronDevices(SimBus& bus);
 
 namespace {
 
@@ -113,6 +115,8 @@ constexpr BenchFamily kFamilies[] = {
     {"MCHOSE mice", addMchoseMice},
     {"Rapoo, RK, ZOWIE mice", addRapooRkZowieMice},
     {"keyboards", addKeyboards},
+    {"Feature51 mice", addFeature51Devices},
+    {"Keychron", addKeychronDevices},
     {"unclaimed gear", addUnclaimedGear},
     {"Wine's own", addWineDevices},
 };
