@@ -53,6 +53,8 @@ public:
     void scanFinalmouseMice();     // 18: Finalmouse receivers
     void scanNinjutsoMice();       // 19: Ninjutso Sora V2, Ten and Ten Air
     void scanSprimeMouse();        // 20: Sprime PM1
+    void scanSonyInzone();         // 24: Sony INZONE headsets and earbuds
+    void scanFractalScape();       // 25: Fractal Scape, dongle and cable
     void scanAresonMice();         // 33: Areson-chip receivers
     void scanMsiMice();            // 35: MSI wireless mice
     void scanNiceboyMouse();       // 37: Niceboy MW400
@@ -65,7 +67,9 @@ public:
     void scanRazerPeripherals();   // 48: Razer mice and keyboards, every unclaimed 1532
     void scanSteelSeriesNovaElite();  // 49: SteelSeries Arctis Nova Elite base station
     void scanSteelSeriesTable();   // 50: SteelSeries model table
+    void scanAudezeMaxwell();      // 51: Audeze Maxwell, cable and dongles
     void scanNzxtLiftElite();      // 52: NZXT Lift Elite
+    void scanPlantronicsBt600();   // 53: Poly / Plantronics headsets through the BT600 adapter
     void scanCorsairDevices();     // 54: Corsair headsets, receivers and the Sabre V2 Pro Ultralight
     void scanCoolerMasterMice();   // 55: Cooler Master MM712, MM731
     void scanPlayStationControllers();  // 56: DualShock 4, DualSense, every matching collection
@@ -77,6 +81,9 @@ public:
     void scan8BitDoControllers();       // 62: 8BitDo receivers and controllers
     void scanBeitongKp20();        // 63: BEITONG KP20
     void scanPhoneLink();          // 65: the Phone Link companion file
+    void scanMoondropGm01();       // 67: MOONDROP GM01 Pro
+    void scanAlienwareAw920h();    // 68: Alienware AW920H
+    void scanMaonoPd200w();        // 69: MAONO PD200W microphone
     void scanHeadsetControl();     // 70: HeadsetControl program, every unclaimed pair
     void scanBluetoothBattery();   // 71: the battery level Windows keeps for Bluetooth devices
     void scanGenericHidBattery();  // 72: the standard HID battery usages
