@@ -1,6 +1,7 @@
 // The Fractal Scape, the MOONDROP GM01 Pro and the MAONO PD200W through their
 // simulated devices.
 #include "devices/scan_context.h"
+#include "tests/drivers/driver_scan.h"
 #include "tests/sim/audio_dongles.h"
 #include "tests/sim/bytes.h"
 
@@ -9,13 +10,6 @@
 namespace {
 
 using K = SimRequest::Kind;
-
-ScanContext scanWith(void (ScanContext::*driver)()) {
-    ScanContext ctx;
-    ctx.interfaces = enumerateHidInterfaces();
-    (ctx.*driver)();
-    return ctx;
-}
 
 TEST(FractalScape, DongleAndCable) {
     struct Case {
@@ -38,7 +32,7 @@ TEST(FractalScape, DongleAndCable) {
         SimFractalScape scape(bus, c.pid);
         scape.linked = c.linked;
         scape.level = c.level;
-        const ScanContext ctx = scanWith(&ScanContext::scanFractalScape);
+        const ScanContext ctx = scanOnce(bus, &ScanContext::scanFractalScape).ctx;
         EXPECT_EQ(scape.commands, c.commands);
         EXPECT_EQ(ctx.isClaimed(0x36BC, c.pid), c.reading);
         if (!c.reading) {
@@ -57,7 +51,7 @@ TEST(FractalScape, DongleAndCable) {
     }
     SimBus bus;
     SimFractalScape scape(bus, 0x0001);
-    scanWith(&ScanContext::scanFractalScape);
+    scanOnce(bus, &ScanContext::scanFractalScape);
     EXPECT_EQ(scape.collection.sent(K::Write), (std::vector<Bytes>{report(64, "02 11 21"), report(64, "02 F1 21")}));
 }
 
@@ -88,7 +82,7 @@ TEST(MoondropGm01, ReceiverAndCable) {
         headset.answersLevel = c.answersLevel;
         headset.answersPower = c.answersLevel;
         headset.levelKind = c.levelKind;
-        const ScanContext ctx = scanWith(&ScanContext::scanMoondropGm01);
+        const ScanContext ctx = scanOnce(bus, &ScanContext::scanMoondropGm01).ctx;
         EXPECT_EQ(headset.commands, c.commands);
         EXPECT_EQ(ctx.isClaimed(0x35D8, 0x0133), c.claimed);
         if (!c.reading) {
@@ -108,7 +102,7 @@ TEST(MoondropGm01, ReceiverAndCable) {
     }
     SimBus bus;
     SimMoondropGm01 headset(bus, false);
-    scanWith(&ScanContext::scanMoondropGm01);
+    scanOnce(bus, &ScanContext::scanMoondropGm01);
     EXPECT_EQ(headset.command->sent(K::Write), std::vector<Bytes>{report(64, "4B 80 27 00")});
 }
 
@@ -117,7 +111,7 @@ TEST(MaonoPd200w, RequestAndReading) {
     SimMaonoPd200w microphone(bus);
     // A collection of the same interface with a feature report is not the one.
     SimCollection& other = bus.add(simHidPath(0x352F, 0x040E, 3, 2), 0x352F, 0x040E, 0x000C, 0x0001, 64, 64, 8);
-    const ScanContext ctx = scanWith(&ScanContext::scanMaonoPd200w);
+    const ScanContext ctx = scanOnce(bus, &ScanContext::scanMaonoPd200w).ctx;
     ASSERT_EQ(ctx.readings.size(), 1u);
     const DeviceReading& r = ctx.readings[0];
     EXPECT_EQ(r.key, L"maono:pd200w:" + microphone.collection.path);
@@ -149,12 +143,12 @@ TEST(MaonoPd200w, Frames) {
         SimBus bus;
         SimMaonoPd200w microphone(bus);
         microphone.frames = c.frames;
-        const uint64_t start = bus.now();
-        const ScanContext ctx = scanWith(&ScanContext::scanMaonoPd200w);
+        const DriverScan s = scanOnce(bus, &ScanContext::scanMaonoPd200w);
+        const ScanContext& ctx = s.ctx;
         EXPECT_EQ(ctx.isClaimed(0x352F, 0x040E), c.percent >= 0);
         if (c.percent < 0) {
             EXPECT_TRUE(ctx.readings.empty());
-            EXPECT_GE(bus.now() - start, 1000u);  // the whole second waited for
+            EXPECT_GE(s.spentMs, 1000u);  // the whole second waited for
             continue;
         }
         ASSERT_EQ(ctx.readings.size(), 1u);

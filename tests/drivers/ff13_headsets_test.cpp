@@ -3,6 +3,7 @@
 // dongle rule; the AW920H's reply checks and its 600 ms of tries.
 #include "devices/scan_context.h"
 #include "drivers/audeze_maxwell.h"
+#include "tests/drivers/driver_scan.h"
 #include "tests/sim/bytes.h"
 #include "tests/sim/ff13_headsets.h"
 
@@ -84,9 +85,7 @@ TEST_F(Ff13Headsets, MaxwellLevelSearch) {
         resetAudezeFirstSeen();
         SimAudezeMaxwell headset(caseBus, 0x4B19);
         headset.fetches = c.fetches;
-        ScanContext caseCtx;
-        caseCtx.interfaces = enumerateHidInterfaces();
-        caseCtx.scanAudezeMaxwell();
+        const ScanContext caseCtx = scanOnce(caseBus, &ScanContext::scanAudezeMaxwell).ctx;
         ASSERT_EQ(caseCtx.readings.size(), 1u);
         EXPECT_EQ(caseCtx.readings[0].percent, c.percent);
         EXPECT_EQ(caseCtx.readings[0].asleep, c.percent == -1);
@@ -184,11 +183,9 @@ TEST_F(Ff13Headsets, Aw920hReplies) {
         SimBus caseBus;
         SimAlienwareAw920h dongle(caseBus);
         dongle.scripted = hex(c.reply);
-        ScanContext caseCtx;
-        caseCtx.interfaces = enumerateHidInterfaces();
-        const uint64_t start = caseBus.now();
-        caseCtx.scanAlienwareAw920h();
-        const uint64_t spent = caseBus.now() - start;
+        const DriverScan s = scanOnce(caseBus, &ScanContext::scanAlienwareAw920h);
+        const ScanContext& caseCtx = s.ctx;
+        const uint64_t spent = s.spentMs;
         EXPECT_TRUE(caseCtx.isClaimed(0x413C, 0xA515));
         if (c.percent < 0) {
             EXPECT_TRUE(caseCtx.readings.empty());

@@ -2,6 +2,7 @@
 // opening and the battery query, the level from steps, and answers found
 // among the adapter's own packets.
 #include "devices/scan_context.h"
+#include "tests/drivers/driver_scan.h"
 #include "tests/sim/bt600_adapter.h"
 #include "tests/sim/bytes.h"
 
@@ -11,24 +12,12 @@ namespace {
 
 constexpr uint16_t kPlantronics = 0x047F;
 
-struct Scan {
-    ScanContext ctx;
-    uint64_t spentMs = 0;
-};
-
-Scan scanBt600(SimBus& bus) {
-    Scan s;
-    s.ctx.interfaces = enumerateHidInterfaces();
-    const uint64_t start = bus.now();
-    s.ctx.scanPlantronicsBt600();
-    s.spentMs = bus.now() - start;
-    return s;
-}
+DriverScan scanBt600(SimBus& bus) { return scanOnce(bus, &ScanContext::scanPlantronicsBt600); }
 
 TEST(PlantronicsBt600, OpeningAndBatteryQuery) {
     SimBus bus;
     SimBt600Adapter adapter(bus);
-    Scan s = scanBt600(bus);
+    DriverScan s = scanBt600(bus);
     ASSERT_EQ(s.ctx.readings.size(), 1u);
     const DeviceReading& r = s.ctx.readings[0];
     EXPECT_EQ(r.key, L"plantronics:02EE");
@@ -59,7 +48,7 @@ TEST(PlantronicsBt600, LevelFromSteps) {
         adapter.step = c.step;
         adapter.steps = c.steps;
         adapter.charging = false;
-        Scan s = scanBt600(bus);
+        DriverScan s = scanBt600(bus);
         EXPECT_EQ(s.ctx.isClaimed(kPlantronics, 0x02F7), c.percent >= 0);
         if (c.percent < 0) {
             EXPECT_TRUE(s.ctx.readings.empty());
@@ -77,7 +66,7 @@ TEST(PlantronicsBt600, AnAnswerWithTheWrongByte5IsPassedOver) {
     SimBt600Adapter adapter(bus);
     adapter.wrongByte5First = true;
     adapter.step = 2;
-    Scan s = scanBt600(bus);
+    DriverScan s = scanBt600(bus);
     ASSERT_EQ(s.ctx.readings.size(), 1u);
     EXPECT_EQ(s.ctx.readings[0].percent, 50);
 }
@@ -101,7 +90,7 @@ TEST(PlantronicsBt600, SilenceAfterEachStep) {
         adapter.answersOpening = c.opening;
         adapter.answersLink = c.link;
         adapter.answersBattery = c.battery;
-        Scan s = scanBt600(bus);
+        DriverScan s = scanBt600(bus);
         EXPECT_EQ(s.ctx.readings.size(), c.reading ? 1u : 0u);
         EXPECT_EQ(s.ctx.isClaimed(kPlantronics, 0x02EE), c.reading);
         EXPECT_GE(s.spentMs, c.spentAtLeastMs);

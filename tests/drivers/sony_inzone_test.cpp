@@ -4,6 +4,7 @@
 #include "devices/scan_context.h"
 #include "drivers/sony_inzone.h"
 #include "drivers/toolkit.h"
+#include "tests/drivers/driver_scan.h"
 #include "tests/sim/bytes.h"
 #include "tests/sim/inzone_receiver.h"
 
@@ -17,19 +18,7 @@ constexpr uint16_t kSony = 0x054C;
 constexpr uint16_t kH9 = 0x0FA8;
 constexpr uint16_t kBuds = 0x0EC2;
 
-struct Scan {
-    ScanContext ctx;
-    uint64_t spentMs = 0;
-};
-
-Scan scanInzone(SimBus& bus) {
-    Scan s;
-    s.ctx.interfaces = enumerateHidInterfaces();
-    const uint64_t start = bus.now();
-    s.ctx.scanSonyInzone();
-    s.spentMs = bus.now() - start;
-    return s;
-}
+DriverScan scanInzone(SimBus& bus) { return scanOnce(bus, &ScanContext::scanSonyInzone); }
 
 class SonyInzone : public ::testing::Test {
 protected:
@@ -40,7 +29,7 @@ protected:
 TEST_F(SonyInzone, H9IIReadingAndTheRequestSequence) {
     SimBus bus;
     SimInzoneReceiver receiver(bus, kH9, false);
-    Scan s = scanInzone(bus);
+    DriverScan s = scanInzone(bus);
     ASSERT_EQ(s.ctx.readings.size(), 1u);
     const DeviceReading& r = s.ctx.readings[0];
     EXPECT_EQ(r.key, L"inzone:0FA8");
@@ -87,7 +76,7 @@ TEST_F(SonyInzone, BrokenRepliesAreSkippedAndTheWaitGoesOn) {
             c.spoil(frame, sequence);
             return std::vector<Bytes>{frame};
         };
-        Scan s = scanInzone(bus);
+        DriverScan s = scanInzone(bus);
         ASSERT_EQ(s.ctx.readings.size(), 1u);
         EXPECT_EQ(s.ctx.readings[0].percent, 80);
         EXPECT_LT(s.spentMs, 100u);
@@ -116,7 +105,7 @@ TEST_F(SonyInzone, Payloads) {
         SimBus bus;
         SimInzoneReceiver receiver(bus, c.pid, c.pid == kBuds);
         receiver.payload = c.payload;
-        Scan s = scanInzone(bus);
+        DriverScan s = scanInzone(bus);
         ASSERT_EQ(s.ctx.readings.size(), 1u);
         const DeviceReading& r = s.ctx.readings[0];
         EXPECT_EQ(r.key, L"inzone:" + formatHex4(c.pid));
@@ -133,7 +122,7 @@ TEST_F(SonyInzone, SilentReceivers) {
     SimInzoneReceiver buds(bus, kBuds, true);
     headset.answers = false;
     buds.answers = false;
-    Scan s = scanInzone(bus);
+    DriverScan s = scanInzone(bus);
     // Only the earbuds' receiver stands for a device that is away.
     ASSERT_EQ(s.ctx.readings.size(), 1u);
     EXPECT_EQ(s.ctx.readings[0].key, L"inzone:0EC2");
@@ -150,7 +139,7 @@ TEST_F(SonyInzone, AReportOfFourteenBytesEndsTheWait) {
     SimInzoneReceiver receiver(bus, kH9, false);
     receiver.collection.caps.InputReportByteLength = 15;  // an id-less report of 14 bytes
     receiver.strays = [](uint16_t) { return std::vector<Bytes>{report(15, "00 02 0E 04 FF")}; };
-    Scan s = scanInzone(bus);
+    DriverScan s = scanInzone(bus);
     EXPECT_TRUE(s.ctx.readings.empty());
     EXPECT_LT(s.spentMs, 100u);
 }
@@ -160,7 +149,7 @@ TEST_F(SonyInzone, TheSecondCollectionIsAskedWhenTheFirstIsSilent) {
     SimInzoneReceiver silent(bus, kBuds, true, 1);
     SimInzoneReceiver answering(bus, kBuds, true, 2);
     silent.answers = false;
-    Scan s = scanInzone(bus);
+    DriverScan s = scanInzone(bus);
     ASSERT_EQ(s.ctx.readings.size(), 1u);
     EXPECT_EQ(s.ctx.readings[0].percent, 80);
     EXPECT_EQ(silent.sequences, std::vector<uint16_t>{2});
