@@ -60,6 +60,8 @@ public:
     void scanRongyuanDevices();    // 21: Rongyuan-chip receivers, a keyboard and a mouse each
     void scanSonixKeyboards();     // 22: Sonix-chip keyboard receivers
     void scanSemicoKeyboards();    // 23: Semico-chip keyboards, receiver and cables
+    void scanSonyInzone();         // 24: Sony INZONE headsets and earbuds
+    void scanFractalScape();       // 25: Fractal Scape, dongle and cable
     void scanJabraDongles();       // 26: Jabra Link dongles
     void scanJblQuantum();         // 27: JBL Quantum headsets
     void scanRogDevices();         // 28: ASUS ROG headsets, Omni receiver, mice and keyboards
@@ -97,7 +99,9 @@ public:
     void scanRazerPeripherals();   // 48: Razer mice and keyboards, every unclaimed 1532
     void scanSteelSeriesNovaElite();  // 49: SteelSeries Arctis Nova Elite base station
     void scanSteelSeriesTable();   // 50: SteelSeries model table
+    void scanAudezeMaxwell();      // 51: Audeze Maxwell, cable and dongles
     void scanNzxtLiftElite();      // 52: NZXT Lift Elite
+    void scanPlantronicsBt600();   // 53: Poly / Plantronics headsets through the BT600 adapter
     void scanCorsairDevices();     // 54: Corsair headsets, receivers and the Sabre V2 Pro Ultralight
     void scanCoolerMasterMice();   // 55: Cooler Master MM712, MM731
     void scanPlayStationControllers();  // 56: DualShock 4, DualSense, every matching collection
@@ -111,6 +115,9 @@ public:
     void scanAirPodsBeats();       // 64: AirPods and Beats from their Bluetooth LE advertisements
     void scanPhoneLink();          // 65: the Phone Link companion file
     void scanGalaxyBuds();         // 66: Galaxy Buds over RFCOMM
+    void scanMoondropGm01();       // 67: MOONDROP GM01 Pro
+    void scanAlienwareAw920h();    // 68: Alienware AW920H
+    void scanMaonoPd200w();        // 69: MAONO PD200W microphone
     void scanHeadsetControl();     // 70: HeadsetControl program, every unclaimed pair
     void scanBluetoothBattery();   // 71: the battery level Windows keeps for Bluetooth devices
     void scanGenericHidBattery();  // 72: the standard HID battery usages

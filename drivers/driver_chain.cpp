@@ -30,8 +30,8 @@ constexpr ChainStep kDriverChain[] = {
     {21, 0, driver<&ScanContext::scanRongyuanDevices>},          // Rongyuan-chip receivers: 81 pairs, 12 VIDs
     {22, 0, driver<&ScanContext::scanSonixKeyboards>},           // Sonix keyboards: 05AC:024F 0C45:FEFE
     {23, 0, driver<&ScanContext::scanSemicoKeyboards>},          // Semico keyboards: 1A2C
-    // {24, 0, driver<&ScanContext::scanSonyInzone>},            // Sony INZONE: 054C
-    // {25, 0, driver<&ScanContext::scanFractalScape>},          // Fractal Scape: 36BC
+    {24, 0, driver<&ScanContext::scanSonyInzone>},               // Sony INZONE: 054C
+    {25, 0, driver<&ScanContext::scanFractalScape>},             // Fractal Scape: 36BC
     {26, 0, driver<&ScanContext::scanJabraDongles>},             // Jabra Link dongles: 0B0E
     {27, 0, driver<&ScanContext::scanJblQuantum>},               // JBL Quantum: 0ECB
     {28, 0, driver<&ScanContext::scanRogDevices>},               // ASUS ROG: 0B05
@@ -65,9 +65,9 @@ constexpr ChainStep kDriverChain[] = {
     {48, 0, driver<&ScanContext::scanRazerPeripherals>},        // Razer, every unclaimed 1532
     {49, 0, driver<&ScanContext::scanSteelSeriesNovaElite>},     // SteelSeries Arctis Nova Elite: 1038:2244
     {50, 0, driver<&ScanContext::scanSteelSeriesTable>},         // SteelSeries model table: 1038
-    // {51, 0, driver<&ScanContext::scanAudezeMaxwell>},         // Audeze Maxwell: 3329
+    {51, 0, driver<&ScanContext::scanAudezeMaxwell>},            // Audeze Maxwell: 3329
     {52, 0, driver<&ScanContext::scanNzxtLiftElite>},            // NZXT Lift Elite: 1E71
-    // {53, 0, driver<&ScanContext::scanPlantronicsBt600>},      // Poly / Plantronics BT600: 047F
+    {53, 0, driver<&ScanContext::scanPlantronicsBt600>},         // Poly / Plantronics BT600: 047F
     {54, 0, driver<&ScanContext::scanCorsairDevices>},           // Corsair: 1B1C
     {55, 0, driver<&ScanContext::scanCoolerMasterMice>},         // Cooler Master MM712 / MM731: 2516
     {56, 0, driver<&ScanContext::scanPlayStationControllers>},    // DualShock 4, DualSense: 054C
@@ -81,9 +81,9 @@ constexpr ChainStep kDriverChain[] = {
     {64, 0, driver<&ScanContext::scanAirPodsBeats>},             // AirPods, Beats: Bluetooth LE advertisements
     {65, 0, driver<&ScanContext::scanPhoneLink>},               // the Phone Link companion file
     {66, 0, driver<&ScanContext::scanGalaxyBuds>},               // Galaxy Buds: RFCOMM
-    // {67, 0, driver<&ScanContext::scanMoondropGm01>},          // MOONDROP GM01 Pro: 35D8:0133
-    // {68, 0, driver<&ScanContext::scanAlienwareAw920h>},       // Alienware AW920H: 413C:A515
-    // {69, 0, driver<&ScanContext::scanMaonoPd200w>},           // MAONO PD200W: 352F:040E
+    {67, 0, driver<&ScanContext::scanMoondropGm01>},             // MOONDROP GM01 Pro: 35D8:0133
+    {68, 0, driver<&ScanContext::scanAlienwareAw920h>},          // Alienware AW920H: 413C:A515
+    {69, 0, driver<&ScanContext::scanMaonoPd200w>},              // MAONO PD200W: 352F:040E
     {70, 0, driver<&ScanContext::scanHeadsetControl>},           // HeadsetControl program, every unclaimed pair
     {71, 0, driver<&ScanContext::scanBluetoothBattery>},        // Bluetooth battery property
     {72, 0, driver<&ScanContext::scanGenericHidBattery>},        // standard battery usages, every unclaimed collection

@@ -21,6 +21,7 @@ void addXboxControllers(SimBus& bus);
 void addMiceFeatureCommandDevices(SimBus& bus);
 void addGameControllers(SimBus& bus);
 void addEarbuds(SimBus& bus);
+void addAudioHeadsets(SimBus& bus);
 void addMchoseMice(SimBus& bus);
 void addRapooRkZowieMice(SimBus& bus);
 void addKeyboards(SimBus& bus);
@@ -112,6 +113,7 @@ constexpr BenchFamily kFamilies[] = {
     {"feature-command mice", addMiceFeatureCommandDevices},
     {"game controllers", addGameControllers},
     {"earbuds (BLE, RFCOMM)", addEarbuds},
+    {"audio headsets", addAudioHeadsets},
     {"MCHOSE mice", addMchoseMice},
     {"Rapoo, RK, ZOWIE mice", addRapooRkZowieMice},
     {"keyboards", addKeyboards},
