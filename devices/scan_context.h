@@ -42,7 +42,10 @@ public:
     // comment (the chain itself: drivers/driver_chain.cpp); each skips claimed pairs.
     void scanFeature83Table();     // 1: Glorious, Hitscan, G-Wolves, WLMouse YING over the 0x83 feature exchange
     void scanDareuMouse();         // 3: DAREU EM901X
+    void scanAtkSerialMice();      // 5: ATK N9 Pro and N9 Ultra over their serial port
+    void scanAtkV75xKeyboard();    // 6: ATK V75X keyboard, cable and dongle
     void scanPulsarMice();         // 7: Pulsar mice
+    void scanAtkNkMouse();         // 8: ATK / VXE NK mouse receiver
     void scanKysonaMice();         // 9: 17-byte Sum55 command mice of six vendors
     void scanArbiterMice();        // 12: Arbiter Studio
     void scanLamzuMice();          // 13: LAMZU

@@ -79,6 +79,12 @@ ZV_FORWARD(MonitorFromWindow)
 ZV_FORWARD(MonitorFromPoint)
 ZV_FORWARD(GetMonitorInfoW)
 ZV_FORWARD(EnumDisplayDevicesW)
+// Serial ports.
+ZV_FORWARD(SetupDiOpenDevRegKey)
+ZV_FORWARD(GetCommState)
+ZV_FORWARD(SetCommState)
+ZV_FORWARD(SetCommTimeouts)
+ZV_FORWARD(PurgeComm)
 #undef ZV_FORWARD
 
 #define ZV_REAL(name) forward_##name(&::name)
@@ -152,6 +158,12 @@ constinit const Win32Api realApi = {
     ZV_REAL(MonitorFromPoint),
     ZV_REAL(GetMonitorInfoW),
     ZV_REAL(EnumDisplayDevicesW),
+    // Serial ports.
+    ZV_REAL(SetupDiOpenDevRegKey),
+    ZV_REAL(GetCommState),
+    ZV_REAL(SetCommState),
+    ZV_REAL(SetCommTimeouts),
+    ZV_REAL(PurgeComm),
 };
 #undef ZV_REAL
 

@@ -97,6 +97,15 @@ struct Win32Api {
     decltype(&::MonitorFromPoint) MonitorFromPoint;
     decltype(&::GetMonitorInfoW) GetMonitorInfoW;
     decltype(&::EnumDisplayDevicesW) EnumDisplayDevicesW;
+
+    // Serial ports (the ATK receivers): a Ports-class node's hardware key, for
+    // its "PortName", and the comm-port calls; the port itself is opened, read,
+    // written and closed through the file I/O entries above.
+    decltype(&::SetupDiOpenDevRegKey) SetupDiOpenDevRegKey;
+    decltype(&::GetCommState) GetCommState;
+    decltype(&::SetCommState) SetCommState;
+    decltype(&::SetCommTimeouts) SetCommTimeouts;
+    decltype(&::PurgeComm) PurgeComm;
 };
 
 // The table of the real platform functions.

@@ -16,6 +16,7 @@ void addGamepadVendorDevices(SimBus& bus);
 void addXboxControllers(SimBus& bus);
 void addMiceFeatureCommandDevices(SimBus& bus);
 void addGameControllers(SimBus& bus);
+void addAtkDevices(SimBus& bus);
 
 namespace {
 
@@ -97,6 +98,7 @@ constexpr BenchFamily kFamilies[] = {
     {"Xbox (WGI, XInput)", addXboxControllers},
     {"feature-command mice", addMiceFeatureCommandDevices},
     {"game controllers", addGameControllers},
+    {"ATK serial and HID", addAtkDevices},
     {"unclaimed gear", addUnclaimedGear},
     {"Wine's own", addWineDevices},
 };

@@ -47,4 +47,10 @@ NTSTATUS WINAPI simGetUsageValue(HIDP_REPORT_TYPE type, USAGE page, USHORT link,
 // Windows Runtime activation and the XInput loader (xbox_sources.cpp).
 void installSimXboxSources(Win32Api& api);
 
+// Serial ports: the Ports class's hardware keys, the comm-port calls, and the
+// file calls on port handles, ahead of the HID side's (sim_serial.cpp). The
+// end checks that every port handle was closed and forgets the bus's ports.
+void installSimSerialPorts(Win32Api& api);
+void endSimSerialPorts(SimBus& bus);
+
 }  // namespace sim_internal
