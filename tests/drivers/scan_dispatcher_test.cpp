@@ -146,7 +146,8 @@ TEST(WholeChain, OverNothingButWinesOwnDevicesFindsNothing) {
     ScratchFolder folder;
     bus.addWineVirtualDevices();
     EXPECT_TRUE(scanAllDevices().empty());
-    EXPECT_EQ(bus.stats.enumerations, 2);  // the HID collections, then every device node for Bluetooth
+    // The HID collections, the Ports class for serial receivers, then every device node for Bluetooth.
+    EXPECT_EQ(bus.stats.enumerations, 3);
 }
 
 // Sources beside the HID list find nothing on the bus: here, the serial-port
