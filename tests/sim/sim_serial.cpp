@@ -140,20 +140,23 @@ BOOL WINAPI simGetCommState(HANDLE h, LPDCB dcb) {
     return port != nullptr;
 }
 
-BOOL WINAPI simSetCommState(HANDLE h, LPDCB dcb) {
-    SimSerialPort* port = commPort(h, dcb, &SimSerialPort::setStateFails);
+// SetCommState and SetCommTimeouts: the port keeps what it was given.
+template <typename T>
+BOOL keep(HANDLE h, const T* value, bool SimSerialPort::*refuses, T SimSerialPort::*field, int SimSerialPort::*calls) {
+    SimSerialPort* port = commPort(h, value, refuses);
     if (!port) return FALSE;
-    port->dcb = *dcb;
-    port->setStateCalls++;
+    port->*field = *value;
+    (port->*calls)++;
     return TRUE;
 }
 
+BOOL WINAPI simSetCommState(HANDLE h, LPDCB dcb) {
+    return keep(h, dcb, &SimSerialPort::setStateFails, &SimSerialPort::dcb, &SimSerialPort::setStateCalls);
+}
+
 BOOL WINAPI simSetCommTimeouts(HANDLE h, LPCOMMTIMEOUTS timeouts) {
-    SimSerialPort* port = commPort(h, timeouts, &SimSerialPort::setTimeoutsFails);
-    if (!port) return FALSE;
-    port->timeouts = *timeouts;
-    port->setTimeoutsCalls++;
-    return TRUE;
+    return keep(h, timeouts, &SimSerialPort::setTimeoutsFails, &SimSerialPort::timeouts,
+                &SimSerialPort::setTimeoutsCalls);
 }
 
 BOOL WINAPI simPurgeComm(HANDLE h, DWORD flags) {

@@ -39,8 +39,9 @@ struct SimSerialPort {
     bool readFails = false;
     DWORD writeLimit = ~DWORD{0};  // a write takes at most this many bytes
 
-    // The state the port was given: its DCB starts as the driver's defaults
-    // left it, and every SetCommState / SetCommTimeouts replaces it.
+    // The port's settings: the DCB starts as settings no ATK receiver speaks
+    // (115200 7E2 with flow control), and every SetCommState / SetCommTimeouts
+    // replaces what it sets.
     DCB dcb{};
     COMMTIMEOUTS timeouts{};
     std::vector<DWORD> purges;  // PurgeComm flags, in order
