@@ -60,24 +60,14 @@ bool ninjutsoReadRegister(HidDevice& dev, uint8_t reg, uint8_t& value, const Dea
 void ScanContext::scanNinjutsoMice() {
     for (const SoraPid& row : kSoraV2Pids) {
         if (isClaimed(kNordicVid, row.pid)) continue;
-        for (const HidInterfaceInfo* info : findCollections(interfaces, kNordicVid, row.pid, kNordic0515Collection)) {
-            HidDevice dev;
-            if (!dev.openNoAccess(*info)) continue;
-            const auto status = nordic0515Exchange(dev, row.cable, Deadline::after(kDeviceReadBudgetMs));
-            if (!status) continue;
-            DeviceReading r;
-            r.key = L"ninjutso:" + formatHex4(kNordicVid) + L":" + formatHex4(row.pid);
-            r.name = L"Ninjutso Sora V2";
-            r.kind = DeviceKind::Mouse;
-            r.connection = row.cable ? L"USB cable" : L"2.4 GHz receiver";
-            r.connected = status->online;
-            if (status->online) {
-                r.percent = status->level == 0 ? 100 : status->level;
-                r.charging = status->charging;
-            }
-            addReading(r, kNordicVid, row.pid);
-            break;
+        const auto status = readNordic0515(interfaces, row.pid, row.cable);
+        if (!status) continue;
+        DeviceReading r = nordic0515Reading(L"ninjutso:", L"Ninjutso Sora V2", row.pid, row.cable, *status);
+        if (status->online) {
+            r.percent = status->level == 0 ? 100 : status->level;
+            r.charging = status->charging;
         }
+        addReading(r, kNordicVid, row.pid);
     }
 
     for (const TenPid& row : kTenPids) {

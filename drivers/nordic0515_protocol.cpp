@@ -40,3 +40,24 @@ std::optional<Nordic0515Status> nordic0515Exchange(HidDevice& device, bool cable
     if (seenOffline) return Nordic0515Status{};
     return std::nullopt;
 }
+
+std::optional<Nordic0515Status> readNordic0515(const std::vector<HidInterfaceInfo>& interfaces, uint16_t pid,
+                                               bool cable) {
+    for (const HidInterfaceInfo* info : findCollections(interfaces, kNordicVid, pid, kNordic0515Collection)) {
+        HidDevice dev;
+        if (!dev.openNoAccess(*info)) continue;
+        if (auto status = nordic0515Exchange(dev, cable, Deadline::after(kDeviceReadBudgetMs))) return status;
+    }
+    return std::nullopt;
+}
+
+DeviceReading nordic0515Reading(const wchar_t* keyPrefix, const wchar_t* name, uint16_t pid, bool cable,
+                                const Nordic0515Status& status) {
+    DeviceReading r;
+    r.key = std::wstring(keyPrefix) + formatHex4(kNordicVid) + L":" + formatHex4(pid);
+    r.name = name;
+    r.kind = DeviceKind::Mouse;
+    r.connection = cable ? L"USB cable" : L"2.4 GHz receiver";
+    r.connected = status.online;
+    return r;
+}

@@ -25,23 +25,13 @@ constexpr SprimePid kSprimePids[] = {
 void ScanContext::scanSprimeMouse() {
     for (const SprimePid& row : kSprimePids) {
         if (isClaimed(kNordicVid, row.pid)) continue;
-        for (const HidInterfaceInfo* info : findCollections(interfaces, kNordicVid, row.pid, kNordic0515Collection)) {
-            HidDevice dev;
-            if (!dev.openNoAccess(*info)) continue;
-            const auto status = nordic0515Exchange(dev, row.cable, Deadline::after(kDeviceReadBudgetMs));
-            if (!status) continue;
-            DeviceReading r;
-            r.key = L"sprime:" + formatHex4(kNordicVid) + L":" + formatHex4(row.pid);
-            r.name = L"Sprime PM1";
-            r.kind = DeviceKind::Mouse;
-            r.connection = row.cable ? L"USB cable" : L"2.4 GHz receiver";
-            r.connected = status->online;
-            if (status->online) {
-                r.percent = status->full ? 100 : status->level;
-                r.charging = status->charging && !status->full;
-            }
-            addReading(r, kNordicVid, row.pid);
-            break;
+        const auto status = readNordic0515(interfaces, row.pid, row.cable);
+        if (!status) continue;
+        DeviceReading r = nordic0515Reading(L"sprime:", L"Sprime PM1", row.pid, row.cable, *status);
+        if (status->online) {
+            r.percent = status->full ? 100 : status->level;
+            r.charging = status->charging && !status->full;
         }
+        addReading(r, kNordicVid, row.pid);
     }
 }

@@ -491,8 +491,21 @@ TEST_F(TrayMenuCommand, MonitorLanguageAndUpdateChoicesAreStored) {
     snapshot.languageCodes = {L"en", L"de"};
     std::wstring text;
 
-    // Storing the monitor choice is saveWidgetMonitor's own work; only the
-    // language and update choices are checked here.
+    // The monitor chosen is the one the menu offered, by its id, never by position
+    // in a list that may have changed while the menu was open.
+    const std::pair<UINT, std::wstring> monitorChoices[] = {
+        {IDM_MONITOR_FIRST, L"\\\\?\\DISPLAY#A"},
+        {IDM_MONITOR_FIRST + 1, L"\\\\?\\DISPLAY#A"},  // not offered: nothing changes
+        {IDM_MONITOR_MAIN, kWidgetMonitorMain},
+        {IDM_MONITOR_ALL, kWidgetMonitorAll},
+    };
+    for (const auto& [id, expected] : monitorChoices) {
+        executeMenuCommand(id, snapshot);
+        ASSERT_TRUE(readSettingString(kWidgetMonitor, kWidgetMonitorBytes, text)) << id;
+        EXPECT_EQ(text, expected) << id;
+        EXPECT_EQ(widgetMonitor, expected) << id;
+    }
+
     executeMenuCommand(IDM_LANGUAGE_FIRST + 1, snapshot);
     ASSERT_TRUE(readSettingString(kLanguage, kLanguageBytes, text));
     EXPECT_EQ(text, L"de");

@@ -2,6 +2,7 @@
 // through the simulated firmware of each protocol family.
 #include "drivers/hyperx.h"
 #include "devices/scan_context.h"
+#include "tests/drivers/mouse_desk.h"
 #include "tests/sim/bytes.h"
 #include "tests/sim/hyperx_responder.h"
 
@@ -28,23 +29,11 @@ int readWriteOpens(const SimCollection& c) {
     return n;
 }
 
-class HyperXDesk : public ::testing::Test {
+class HyperXDesk : public MouseDesk {
 protected:
-    SimBus bus;
-    ScanContext ctx;
-
     void SetUp() override { resetHyperXDriverState(); }
     void TearDown() override { resetHyperXDriverState(); }
-    void scan() {
-        ctx = ScanContext{};
-        ctx.interfaces = enumerateHidInterfaces();
-        ctx.scanHyperXTable();
-    }
-    const DeviceReading& only() {
-        EXPECT_EQ(ctx.readings.size(), 1u);
-        static const DeviceReading none;
-        return ctx.readings.empty() ? none : ctx.readings.front();
-    }
+    void scan() { scanWith(&ScanContext::scanHyperXTable); }
 };
 
 TEST(HyperXTable, MatchersAcceptTheirCollectionsOnly) {

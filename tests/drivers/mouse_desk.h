@@ -1,6 +1,6 @@
 #pragma once
-// What the mouse drivers' desk tests share: a bus, one driver run over the
-// collections on it, and lookups in its readings.
+// What the drivers' desk tests share: a bus, drivers run over the
+// collections on it, and lookups in their readings.
 #include "devices/scan_context.h"
 #include "tests/sim/sim_bus.h"
 
@@ -14,12 +14,13 @@ protected:
     ScanContext ctx;
     uint64_t started = 0;
 
-    // One scan by one driver over what is on the bus now; ctx starts afresh.
-    void scanWith(void (ScanContext::*driver)()) {
+    // One scan by these drivers, in order, over what is on the bus now; ctx starts afresh.
+    template <typename... Driver>
+    void scanWith(Driver... drivers) {
         ctx = ScanContext{};
         ctx.interfaces = enumerateHidInterfaces();
         started = bus.now();
-        (ctx.*driver)();
+        ((ctx.*drivers)(), ...);
     }
     uint64_t elapsed() const { return bus.now() - started; }
 

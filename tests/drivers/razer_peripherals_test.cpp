@@ -5,6 +5,7 @@
 #include "drivers/razer_control_report.h"
 #include "drivers/razer_headsets.h"
 #include "drivers/scan_dispatcher.h"
+#include "tests/drivers/mouse_desk.h"
 #include "tests/sim/bytes.h"
 #include "tests/sim/papi_responder.h"
 #include "tests/sim/razer_control_responder.h"
@@ -28,21 +29,9 @@ const DeviceReading* findKey(const std::vector<DeviceReading>& readings, const s
     return nullptr;
 }
 
-class RazerPeripherals : public ::testing::Test {
+class RazerPeripherals : public MouseDesk {
 protected:
-    SimBus bus;
-    ScanContext ctx;
-
-    void scan() {
-        ctx = ScanContext{};
-        ctx.interfaces = enumerateHidInterfaces();
-        ctx.scanRazerPeripherals();
-    }
-    const DeviceReading& only() {
-        EXPECT_EQ(ctx.readings.size(), 1u);
-        static const DeviceReading none;
-        return ctx.readings.empty() ? none : ctx.readings.front();
-    }
+    void scan() { scanWith(&ScanContext::scanRazerPeripherals); }
 };
 
 TEST(RazerControlReport, RequestBytes) {

@@ -3,6 +3,7 @@
 #include "drivers/steelseries.h"
 #include "devices/scan_context.h"
 #include "drivers/toolkit.h"
+#include "tests/drivers/mouse_desk.h"
 #include "tests/sim/bytes.h"
 #include "tests/sim/steelseries_responder.h"
 
@@ -44,22 +45,9 @@ std::optional<DeviceReading> readStatus(uint16_t pid, Model model, const Bytes& 
     return ctx.readings[0];
 }
 
-class SteelSeriesDesk : public ::testing::Test {
+class SteelSeriesDesk : public MouseDesk {
 protected:
-    SimBus bus;
-    ScanContext ctx;
-
-    void scan() {
-        ctx = ScanContext{};
-        ctx.interfaces = enumerateHidInterfaces();
-        ctx.scanSteelSeriesNovaElite();
-        ctx.scanSteelSeriesTable();
-    }
-    const DeviceReading& only() {
-        EXPECT_EQ(ctx.readings.size(), 1u);
-        static const DeviceReading none;
-        return ctx.readings.empty() ? none : ctx.readings.front();
-    }
+    void scan() { scanWith(&ScanContext::scanSteelSeriesNovaElite, &ScanContext::scanSteelSeriesTable); }
 };
 
 TEST(SteelSeriesTable, MatchersAcceptTheirCollectionsOnly) {

@@ -90,4 +90,85 @@ TEST(TaskbarProbe, WithoutAnAutomationObjectNothingIsMeasured) {
     EXPECT_FALSE(r.layouts[0].valid);
 }
 
+// The thread's waits, recorded; the test says when a period has run out.
+struct LoopWaits {
+    SRWLOCK lock = SRWLOCK_INIT;
+    std::vector<DWORD> timeouts;
+    HANDLE entered = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    HANDLE periodEnds = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    DWORD last() {
+        AcquireSRWLockShared(&lock);
+        const DWORD t = timeouts.empty() ? 0 : timeouts.back();
+        ReleaseSRWLockShared(&lock);
+        return t;
+    }
+};
+LoopWaits& loopWaits() {
+    static LoopWaits waits;  // outlives the thread's last use of it
+    return waits;
+}
+
+DWORD WINAPI recordingWait(HANDLE wake, DWORD timeout) {
+    LoopWaits& w = loopWaits();
+    AcquireSRWLockExclusive(&w.lock);
+    w.timeouts.push_back(timeout);
+    ReleaseSRWLockExclusive(&w.lock);
+    SetEvent(w.entered);
+    HANDLE both[] = {wake, w.periodEnds};
+    return WaitForMultipleObjects(2, both, FALSE, INFINITE) == WAIT_OBJECT_0 ? WAIT_OBJECT_0 : WAIT_TIMEOUT;
+}
+
+// Whether the thread finished a pass and waits again.
+bool passDone() {
+    return WaitForSingleObject(loopWaits().entered, 5000) == WAIT_OBJECT_0;
+}
+
+TEST(TaskbarProbe, TheThreadWaitsFiveSecondsWithATargetAndWakesOnChanges) {
+    SimTaskbar taskbar;
+    SimSecondaryShape bridged;
+    bridged.compositionBridge = true;
+    const HWND secondary = taskbar.addSecondary(bridged);
+    static FakeInspector inspector;
+    inspector.button = {1600, 1032, 1660, 1080};
+    setTaskbarInspector(&inspector);
+    const ProbeWait original = probeWait;
+    probeWait = recordingWait;
+    LoopWaits& waits = loopWaits();
+
+    wakeTaskbarProbe(taskbar.taskbar);
+    ASSERT_TRUE(passDone());
+    // A thread started just now may run one more pass for the same wake.
+    while (WaitForSingleObject(waits.entered, 100) == WAIT_OBJECT_0) {
+    }
+    EXPECT_EQ(waits.last(), 5000u);
+    EXPECT_EQ(currentWidgetsButtonRect().left, 1600);
+    EXPECT_TRUE(inspector.asked.empty()) << "secondary taskbars are measured only on request";
+
+    // The period runs out: measured again.
+    inspector.button.left = 1500;
+    SetEvent(waits.periodEnds);
+    ASSERT_TRUE(passDone());
+    EXPECT_EQ(currentWidgetsButtonRect().left, 1500);
+
+    // Measuring switched on wakes the thread at once; on again, it does not.
+    setMeasureSecondaryTaskbars(true);
+    ASSERT_TRUE(passDone());
+    ASSERT_FALSE(inspector.asked.empty());
+    EXPECT_EQ(inspector.asked.back(), secondary);
+    TaskbarLayout layout;
+    EXPECT_TRUE(findTaskbarLayout(secondary, layout));
+    setMeasureSecondaryTaskbars(true);
+    EXPECT_EQ(WaitForSingleObject(waits.entered, 100), static_cast<DWORD>(WAIT_TIMEOUT));
+
+    // Without a target it sleeps until woken, and publishes no layouts.
+    wakeTaskbarProbe(nullptr);
+    ASSERT_TRUE(passDone());
+    EXPECT_EQ(waits.last(), INFINITE);
+    EXPECT_FALSE(findTaskbarLayout(secondary, layout));
+
+    setMeasureSecondaryTaskbars(false);
+    probeWait = original;
+    setTaskbarInspector(nullptr);
+}
+
 }  // namespace

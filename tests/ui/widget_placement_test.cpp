@@ -58,12 +58,15 @@ TEST_F(WidgetPlacement, HorizontalBesideTheNotificationAreaWithTheRebarShrunk) {
     SimTaskbarShape shape;
     shape.visible = true;
     SimTaskbar taskbar(shape);
+    // The band reaches up to the notification area, as it does with no widget.
+    MoveWindow(taskbar.rebar, 60, 0, 1640, 48, FALSE);
     create();
     const RECT notify = screenRect(taskbar.notifyArea), widget = screenRect(mainWidget);
     EXPECT_EQ(widget.right, notify.left - 2);
     EXPECT_EQ(widget.top, screenRect(taskbar.taskbar).top);
-    // The band never reaches under the widget.
-    EXPECT_LE(screenRect(taskbar.rebar).right, widget.left);
+    // Shrunk to end exactly where the widget begins.
+    EXPECT_EQ(screenRect(taskbar.rebar).left, 60);
+    EXPECT_EQ(screenRect(taskbar.rebar).right, widget.left);
     EXPECT_TRUE(IsWindowVisible(mainWidget));
 }
 
