@@ -60,6 +60,14 @@ public:
     void scanMsiMice();            // 35: MSI wireless mice
     void scanNiceboyMouse();       // 37: Niceboy MW400
     void scanMoreMice();           // 40: the sub-chain of further mice
+    void scanMotospeedX6();        // 40.1: Motospeed X6
+    void scanXentaMice();          // 40.2: Xenta-chip mice, kept open between scans
+    void scanDeluxM800();          // 40.3: Delux M800 Pro
+    void scanAjazzMice();          // 40.4: Ajazz over the 00 10 status report
+    void scanAjazzAjMice();        // 40.5: AJAZZ over feature report 5
+    void scanAjazz139Mice();       // 40.6: AJAZZ 2255 over 55 30 A5
+    void scanWraithW1();           // 40.7: Wraith W1
+    void scanIncottMice();         // 40.8: Incott
     void scanRedragonFantechMice();  // 41: Redragon Invader Pro, Fantech Helios Go XD5
     void scanRazerHeadsets();      // 42: Razer headsets, six dialects
     void scanRazerBarracudaPro();  // 43: Razer Barracuda Pro over PaPi frames

@@ -47,14 +47,14 @@ constexpr ChainStep kDriverChain[] = {
     // {38, 0, driver<&ScanContext::scanMchose4dMice>},          // MCHOSE, second family: 3837
     // {39, 0, driver<&ScanContext::scanMchoseV9Pro2>},          // MCHOSE V9 Pro 2: 3837:6011
     {40, 0, driver<&ScanContext::scanMoreMice>},                 // the sub-chain below
-    // {40, 1, driver<&ScanContext::scanMotospeedX6>},           // Motospeed X6: 0BDA
-    // {40, 2, driver<&ScanContext::scanXentaMice>},             // Xenta-chip receivers: 1D57
-    // {40, 3, driver<&ScanContext::scanDeluxM800>},             // Delux M800 Pro: 248A:5B2F
-    // {40, 4, driver<&ScanContext::scanAjazzMice>},             // Ajazz: 249A 248A
-    // {40, 5, driver<&ScanContext::scanAjazzAjMice>},           // AJAZZ: 3151
-    // {40, 6, driver<&ScanContext::scanAjazz139Mice>},          // AJAZZ PID 2255: A8A5 A8A4
-    // {40, 7, driver<&ScanContext::scanWraithW1>},              // Wraith W1: 093A
-    // {40, 8, driver<&ScanContext::scanIncottMice>},            // Incott: 093A
+    {40, 1, driver<&ScanContext::scanMotospeedX6>},              // Motospeed X6: 0BDA
+    {40, 2, driver<&ScanContext::scanXentaMice>},                // Xenta-chip receivers: 1D57
+    {40, 3, driver<&ScanContext::scanDeluxM800>},                // Delux M800 Pro: 248A:5B2E 5B2F
+    {40, 4, driver<&ScanContext::scanAjazzMice>},                // Ajazz: 249A 248A
+    {40, 5, driver<&ScanContext::scanAjazzAjMice>},              // AJAZZ: 3151
+    {40, 6, driver<&ScanContext::scanAjazz139Mice>},             // AJAZZ PID 2255: A8A5 A8A4
+    {40, 7, driver<&ScanContext::scanWraithW1>},                 // Wraith W1: 093A
+    {40, 8, driver<&ScanContext::scanIncottMice>},               // Incott: 093A
     {41, 0, driver<&ScanContext::scanRedragonFantechMice>},      // Redragon, Fantech: 25A7
     {42, 0, driver<&ScanContext::scanRazerHeadsets>},           // Razer headsets: 1532
     {43, 0, driver<&ScanContext::scanRazerBarracudaPro>},       // Razer Barracuda Pro: 1532:053A

@@ -6,6 +6,7 @@
 void addLogitechHidppDevices(SimBus& bus);
 void addGenericHidBatteryDevices(SimBus& bus);
 void addExchangeMiceDevices(SimBus& bus);
+void addMoreMiceDevices(SimBus& bus);
 void addFeature83Mice(SimBus& bus);
 void addSum55CorsairDevices(SimBus& bus);
 void addHyperXDevices(SimBus& bus);
@@ -88,6 +89,7 @@ constexpr BenchFamily kFamilies[] = {
     {"Logitech HID++", addLogitechHidppDevices},
     {"generic HID battery", addGenericHidBatteryDevices},
     {"MSI, Niceboy, NZXT, CM", addExchangeMiceDevices},
+    {"further mice", addMoreMiceDevices},
     {"Feature83 mice", addFeature83Mice},
     {"Sum55 and Corsair", addSum55CorsairDevices},
     {"HyperX", addHyperXDevices},
