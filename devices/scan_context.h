@@ -56,9 +56,20 @@ public:
     void scanFinalmouseMice();     // 18: Finalmouse receivers
     void scanNinjutsoMice();       // 19: Ninjutso Sora V2, Ten and Ten Air
     void scanSprimeMouse();        // 20: Sprime PM1
+    void scanZowieMice();          // 29: ZOWIE EC-CW and U2 family
+    void readZowieEcCw(uint16_t pid);  // 29: one EC-CW pid
+    void readZowieU2(uint16_t pid);    // 29: one U2-family pid
+    void scanRkMice();             // 30: RK MG6 Pro
+    void readRkMg6Pro(uint16_t vid, uint16_t pid);  // 30: one pair
+    void scanMchoseMice();         // 31: MCHOSE, 0x12 status feature report: every 5253 pid, five 3837 pids
+    void readMchoseMouse(uint16_t vid, uint16_t pid, uint16_t acceptA, uint16_t acceptB);  // 31: one pair
+    void scanRapooMice();          // 32: Rapoo VT mice, kept handles
     void scanAresonMice();         // 33: Areson-chip receivers
+    void scanMchoseG3v2();         // 34: MCHOSE G3 V2, cable and receiver
     void scanMsiMice();            // 35: MSI wireless mice
     void scanNiceboyMouse();       // 37: Niceboy MW400
+    void scanMchose4dMice();       // 38: MCHOSE, report 0x4D
+    void scanMchoseV9Pro2();       // 39: MCHOSE V9 Pro 2
     void scanMoreMice();           // 40: the sub-chain of further mice
     void scanMotospeedX6();        // 40.1: Motospeed X6
     void scanXentaMice();          // 40.2: Xenta-chip mice, kept open between scans

@@ -35,17 +35,17 @@ constexpr ChainStep kDriverChain[] = {
     // {26, 0, driver<&ScanContext::scanJabraDongles>},          // Jabra Link dongles: 0B0E
     // {27, 0, driver<&ScanContext::scanJblQuantum>},            // JBL Quantum: 0ECB
     // {28, 0, driver<&ScanContext::scanRogDevices>},            // ASUS ROG: 0B05
-    // {29, 0, driver<&ScanContext::scanZowieMice>},             // ZOWIE: 04A5
-    // {30, 0, driver<&ScanContext::scanRkMice>},                // RK: 2E3C
-    // {31, 0, driver<&ScanContext::scanMchoseMice>},            // MCHOSE, first family: 5253 3837
-    // {32, 0, driver<&ScanContext::scanRapooMice>},             // Rapoo: 24AE
+    {29, 0, driver<&ScanContext::scanZowieMice>},                // ZOWIE: 04A5
+    {30, 0, driver<&ScanContext::scanRkMice>},                   // RK: 2E3C
+    {31, 0, driver<&ScanContext::scanMchoseMice>},               // MCHOSE, first family: 5253 3837
+    {32, 0, driver<&ScanContext::scanRapooMice>},                // Rapoo: 24AE
     {33, 0, driver<&ScanContext::scanAresonMice>},               // Areson-chip receivers: 25A7:FA07 25A7:FA08
-    // {34, 0, driver<&ScanContext::scanMchoseG3v2>},            // MCHOSE G3 V2: 3837
+    {34, 0, driver<&ScanContext::scanMchoseG3v2>},               // MCHOSE G3 V2: 3837
     {35, 0, driver<&ScanContext::scanMsiMice>},                  // MSI: 0DB0
     // {36, 0, driver<&ScanContext::scanMachenikeL7>},           // Machenike L7: 248A
     {37, 0, driver<&ScanContext::scanNiceboyMouse>},             // Niceboy MW400: 248A:FA02
-    // {38, 0, driver<&ScanContext::scanMchose4dMice>},          // MCHOSE, second family: 3837
-    // {39, 0, driver<&ScanContext::scanMchoseV9Pro2>},          // MCHOSE V9 Pro 2: 3837:6011
+    {38, 0, driver<&ScanContext::scanMchose4dMice>},             // MCHOSE, second family: 3837
+    {39, 0, driver<&ScanContext::scanMchoseV9Pro2>},             // MCHOSE V9 Pro 2: 3837:6011
     {40, 0, driver<&ScanContext::scanMoreMice>},                 // the sub-chain below
     {40, 1, driver<&ScanContext::scanMotospeedX6>},              // Motospeed X6: 0BDA
     {40, 2, driver<&ScanContext::scanXentaMice>},                // Xenta-chip receivers: 1D57

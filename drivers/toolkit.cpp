@@ -76,6 +76,12 @@ uint32_t sumBytes(const Bytes& bytes, size_t first, size_t last) {
     return sum;
 }
 
+uint8_t xorBytes(const Bytes& bytes, size_t first, size_t last) {
+    uint8_t x = 0;
+    for (size_t i = first; i < last && i < bytes.size(); ++i) x ^= bytes[i];
+    return x;
+}
+
 PollResult pollFeatureReply(HidDevice& device, const Bytes& request, uint8_t replyId, std::span<const uint32_t> waitsMs,
                             const std::function<PollVerdict(const Bytes&)>& judge, Bytes& reply,
                             const Deadline& budget) {

@@ -50,6 +50,10 @@ bool requestReply(HidDevice& device, const Bytes& request, const std::function<b
 // bits as their frame has room for.
 uint32_t sumBytes(const Bytes& bytes, size_t first, size_t last);
 
+// The XOR of bytes[first, last) (clipped to the buffer), for the check bytes
+// vendor frames carry.
+uint8_t xorBytes(const Bytes& bytes, size_t first, size_t last);
+
 // How a feature-report poll takes one reply: as the answer, as not yet the
 // answer (read again), or as a sign the device will not answer.
 enum class PollVerdict { Take, Skip, Fail };

@@ -18,6 +18,8 @@ void addXboxControllers(SimBus& bus);
 void addMiceFeatureCommandDevices(SimBus& bus);
 void addGameControllers(SimBus& bus);
 void addAtkDevices(SimBus& bus);
+void addMchoseMice(SimBus& bus);
+void addRapooRkZowieMice(SimBus& bus);
 
 namespace {
 
@@ -101,6 +103,8 @@ constexpr BenchFamily kFamilies[] = {
     {"feature-command mice", addMiceFeatureCommandDevices},
     {"game controllers", addGameControllers},
     {"ATK serial and HID", addAtkDevices},
+    {"MCHOSE mice", addMchoseMice},
+    {"Rapoo, RK, ZOWIE mice", addRapooRkZowieMice},
     {"unclaimed gear", addUnclaimedGear},
     {"Wine's own", addWineDevices},
 };

@@ -10,6 +10,7 @@
 //   opens      device handles opened, enumeration's included
 //   reports    reports exchanged (feature gets and sets, input reports,
 //              output reports and writes, completed reads)
+#include "drivers/rapoo_mice.h"
 #include "drivers/scan_dispatcher.h"
 #include "tests/bench/population.h"
 #include "tests/sim/scratch.h"
@@ -106,6 +107,8 @@ int main(int argc, char** argv) {
     mean.enumerations /= scans;
     print("mean", mean);
 
+    // Handles a driver keeps across scans are closed before the bus they belong to goes.
+    resetRapooHandles();
     for (const auto& p : bus.problems) printf("simulated bus: %s\n", p.c_str());
     return 0;
 }

@@ -8,6 +8,22 @@
 
 #include <string>
 
+// Opens of the collection for reading or writing; enumeration's access-0
+// opens do not count.
+inline int transferOpens(const SimCollection& c) {
+    int n = 0;
+    for (const auto& r : c.requests) n += r.kind == SimRequest::Open && r.access != 0;
+    return n;
+}
+
+// One run of one driver over what is on the installed bus now, in a fresh context.
+inline ScanContext scanOnce(void (ScanContext::*driver)()) {
+    ScanContext ctx;
+    ctx.interfaces = enumerateHidInterfaces();
+    (ctx.*driver)();
+    return ctx;
+}
+
 class MouseDesk : public ::testing::Test {
 protected:
     SimBus bus;

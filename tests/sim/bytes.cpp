@@ -42,3 +42,9 @@ std::string toHex(const Bytes& bytes) {
 }
 
 Bytes report(size_t length, std::string_view prefixHex) { return fitToLength(hex(prefixHex), length); }
+
+uint8_t xorOf(const Bytes& bytes, size_t first, size_t last) {
+    uint8_t x = 0;
+    for (size_t i = first; i < last && i < bytes.size(); ++i) x ^= bytes[i];
+    return x;
+}

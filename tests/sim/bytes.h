@@ -13,3 +13,6 @@ std::string toHex(const Bytes& bytes);
 
 // A report of exactly length bytes: the given prefix, then zeros.
 Bytes report(size_t length, std::string_view prefixHex);
+
+// The XOR of bytes[first, last): the check byte of many vendor frames.
+uint8_t xorOf(const Bytes& bytes, size_t first, size_t last);
