@@ -110,4 +110,19 @@ public:
 
 private:
     HSTRING h_ = nullptr;
+// An open registry key. The registry is real in tests too, so it is closed
+// with the plain call; SetupDiOpenDevRegKey fails with INVALID_HANDLE_VALUE.
+class RegistryKey {
+public:
+    explicit RegistryKey(HKEY key) : key_(key) {}
+    RegistryKey(const RegistryKey&) = delete;
+    RegistryKey& operator=(const RegistryKey&) = delete;
+    ~RegistryKey() {
+        if (valid()) ::RegCloseKey(key_);
+    }
+    bool valid() const { return key_ != nullptr && key_ != INVALID_HANDLE_VALUE; }
+    HKEY get() const { return key_; }
+
+private:
+    HKEY key_;
 };

@@ -44,7 +44,10 @@ public:
     void scanAulaKeyboards();      // 2: AULA and MCHOSE keyboard receivers
     void scanDareuMouse();         // 3: DAREU EM901X
     void scanDarmosharkMouse();    // 4: Darmoshark M3
+    void scanAtkSerialMice();      // 5: ATK N9 Pro and N9 Ultra over their serial port
+    void scanAtkV75xKeyboard();    // 6: ATK V75X keyboard, cable and dongle
     void scanPulsarMice();         // 7: Pulsar mice
+    void scanAtkNkMouse();         // 8: ATK / VXE NK mouse receiver
     void scanKysonaMice();         // 9: 17-byte Sum55 command mice of six vendors
     void scanKeychronDevices();    // 10: Keychron Nape Pro, receiver mice and command-frame products
     void scanCherryKeyboard();     // 11: CHERRY MX 3.0S Wireless, cable or receiver

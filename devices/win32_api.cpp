@@ -88,6 +88,12 @@ ZV_FORWARD(WSAGetLastError)
 ZV_FORWARD(select)
 ZV_FORWARD(recv)
 ZV_FORWARD(closesocket)
+// Serial ports.
+ZV_FORWARD(SetupDiOpenDevRegKey)
+ZV_FORWARD(GetCommState)
+ZV_FORWARD(SetCommState)
+ZV_FORWARD(SetCommTimeouts)
+ZV_FORWARD(PurgeComm)
 #undef ZV_FORWARD
 
 #define ZV_REAL(name) forward_##name(&::name)
@@ -170,6 +176,12 @@ constinit const Win32Api realApi = {
     ZV_REAL(select),
     ZV_REAL(recv),
     ZV_REAL(closesocket),
+    // Serial ports.
+    ZV_REAL(SetupDiOpenDevRegKey),
+    ZV_REAL(GetCommState),
+    ZV_REAL(SetCommState),
+    ZV_REAL(SetCommTimeouts),
+    ZV_REAL(PurgeComm),
 };
 #undef ZV_REAL
 

@@ -108,6 +108,14 @@ struct Win32Api {
     decltype(&::select) select;
     decltype(&::recv) recv;
     decltype(&::closesocket) closesocket;
+    // Serial ports (the ATK receivers): a Ports-class node's hardware key, for
+    // its "PortName", and the comm-port calls; the port itself is opened, read,
+    // written and closed through the file I/O entries above.
+    decltype(&::SetupDiOpenDevRegKey) SetupDiOpenDevRegKey;
+    decltype(&::GetCommState) GetCommState;
+    decltype(&::SetCommState) SetCommState;
+    decltype(&::SetCommTimeouts) SetCommTimeouts;
+    decltype(&::PurgeComm) PurgeComm;
 };
 
 // The table of the real platform functions.

@@ -11,10 +11,10 @@ constexpr ChainStep kDriverChain[] = {
     {2, 0, driver<&ScanContext::scanAulaKeyboards>},             // AULA, MCHOSE keyboard receivers: 3554 41E4 372E:106C
     {3, 0, driver<&ScanContext::scanDareuMouse>},                // DAREU EM901X: 260D
     {4, 0, driver<&ScanContext::scanDarmosharkMouse>},           // Darmoshark M3: 248A:FF30
-    // {5, 0, driver<&ScanContext::scanAtkSerialMice>},          // ATK N9 Pro / N9 Ultra over their serial port: 373B
-    // {6, 0, driver<&ScanContext::scanAtkV75xKeyboard>},        // ATK V75X: 320F
+    {5, 0, driver<&ScanContext::scanAtkSerialMice>},             // ATK N9 Pro / N9 Ultra over their serial port: 373B
+    {6, 0, driver<&ScanContext::scanAtkV75xKeyboard>},           // ATK V75X: 320F
     {7, 0, driver<&ScanContext::scanPulsarMice>},                // Pulsar: 3710
-    // {8, 0, driver<&ScanContext::scanAtkNkMouse>},             // ATK / VXE NK: 373B:1216
+    {8, 0, driver<&ScanContext::scanAtkNkMouse>},                // ATK / VXE NK: 373B:1216
     {9, 0, driver<&ScanContext::scanKysonaMice>},                // 17-byte command mice: 3554 373B 3770 33E4 3710 35BB
     {10, 0, driver<&ScanContext::scanKeychronDevices>},          // Keychron: 3434
     {11, 0, driver<&ScanContext::scanCherryKeyboard>},           // CHERRY MX 3.0S Wireless: 046A

@@ -22,6 +22,7 @@ void addMiceFeatureCommandDevices(SimBus& bus);
 void addGameControllers(SimBus& bus);
 void addEarbuds(SimBus& bus);
 void addAudioHeadsets(SimBus& bus);
+void addAtkDevices(SimBus& bus);
 void addMchoseMice(SimBus& bus);
 void addRapooRkZowieMice(SimBus& bus);
 void addKeyboards(SimBus& bus);
@@ -114,6 +115,7 @@ constexpr BenchFamily kFamilies[] = {
     {"game controllers", addGameControllers},
     {"earbuds (BLE, RFCOMM)", addEarbuds},
     {"audio headsets", addAudioHeadsets},
+    {"ATK serial and HID", addAtkDevices},
     {"MCHOSE mice", addMchoseMice},
     {"Rapoo, RK, ZOWIE mice", addRapooRkZowieMice},
     {"keyboards", addKeyboards},

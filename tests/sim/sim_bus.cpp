@@ -608,6 +608,8 @@ SimBus::SimBus() {
     // SimAdvertisementWatcher or SimRfcommPeers.
     installSimAdvertisementWatcher(api_);
     installSimRfcommPeers(api_);
+    // Serial ports: none, until a test adds one (sim_serial.h).
+    installSimSerialPorts(api_);
     installed = this;
     installWin32Api(&api_);
 }
@@ -623,6 +625,7 @@ SimBus::~SimBus() {
         if (!t.done) problem("a transfer was still pending at the end");
     if (!preparsed_.empty()) problem("preparsed data was never freed");
     if (deviceInfoSets_ != 0) problem("a device information set was never destroyed");
+    endSimSerialPorts(*this);
     for (auto& [data, c] : preparsed_) delete static_cast<char*>(data);
     for (auto& [set, state] : sets_)
         delete reinterpret_cast<char*>(set);

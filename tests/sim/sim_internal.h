@@ -52,4 +52,10 @@ void installSimAdvertisementWatcher(Win32Api& api);
 // Winsock with RFCOMM peers (rfcomm_peers.cpp).
 void installSimRfcommPeers(Win32Api& api);
 
+// Serial ports: the Ports class's hardware keys, the comm-port calls, and the
+// file calls on port handles, ahead of the HID side's (sim_serial.cpp). The
+// end checks that every port handle was closed and forgets the bus's ports.
+void installSimSerialPorts(Win32Api& api);
+void endSimSerialPorts(SimBus& bus);
+
 }  // namespace sim_internal
