@@ -110,6 +110,8 @@ public:
 
 private:
     HSTRING h_ = nullptr;
+};
+
 // An open registry key. The registry is real in tests too, so it is closed
 // with the plain call; SetupDiOpenDevRegKey fails with INVALID_HANDLE_VALUE.
 class RegistryKey {

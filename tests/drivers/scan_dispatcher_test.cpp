@@ -146,11 +146,10 @@ TEST(WholeChain, OverNothingButWinesOwnDevicesFindsNothing) {
     ScratchFolder folder;
     bus.addWineVirtualDevices();
     EXPECT_TRUE(scanAllDevices().empty());
-    // The HID collections, the BTHENUM nodes for AirPods and for Galaxy Buds,
-    // then every device node for the Bluetooth battery.
-    EXPECT_EQ(bus.stats.enumerations, 4);
-    // The HID collections, the Ports class for serial receivers, then every device node for Bluetooth.
-    EXPECT_EQ(bus.stats.enumerations, 3);
+    // The HID collections, the Ports class for serial receivers, the BTHENUM
+    // nodes for AirPods and for Galaxy Buds, then every device node for the
+    // Bluetooth battery.
+    EXPECT_EQ(bus.stats.enumerations, 5);
 }
 
 // Sources beside the HID list find nothing on the bus: here, the serial-port
