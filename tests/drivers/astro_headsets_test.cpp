@@ -1,7 +1,7 @@
 // ASTRO headsets: the A50 X status reply, the older base stations' registers
 // and the remembered state used while the companion application holds one.
 #include "drivers/astro_headsets.h"
-#include "tests/drivers/fresh_scan.h"
+#include "tests/drivers/driver_scan.h"
 #include "tests/sim/astro_base_station.h"
 #include "tests/sim/bytes.h"
 

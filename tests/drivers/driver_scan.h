@@ -1,19 +1,33 @@
 #pragma once
-// One run of one driver over what is on a simulated bus, with the device
-// time it took: for table tests that build a fresh bus per case.
+// Scans that tests run by hand: a context over the collections on the
+// installed bus, as the dispatcher starts one, and one driver run over it.
 #include "devices/scan_context.h"
 #include "tests/sim/sim_bus.h"
 
 #include <cstdint>
 
+inline ScanContext freshScan() {
+    ScanContext ctx;
+    ctx.interfaces = enumerateHidInterfaces();
+    return ctx;
+}
+
+// One run of one driver over what is on the installed bus now.
+inline ScanContext scanOnce(void (ScanContext::*driver)()) {
+    ScanContext ctx = freshScan();
+    (ctx.*driver)();
+    return ctx;
+}
+
+// The same with the device time it took: for table tests that build a fresh
+// bus per case.
 struct DriverScan {
     ScanContext ctx;
     uint64_t spentMs = 0;
 };
 
 inline DriverScan scanOnce(SimBus& bus, void (ScanContext::*driver)()) {
-    DriverScan s;
-    s.ctx.interfaces = enumerateHidInterfaces();
+    DriverScan s{freshScan()};
     const uint64_t start = bus.now();
     (s.ctx.*driver)();
     s.spentMs = bus.now() - start;

@@ -2,6 +2,7 @@
 // Ultimate 2 level, the game-pad report path, names and the shared key.
 #include "devices/scan_context.h"
 #include "drivers/eightbitdo_controllers.h"
+#include "tests/drivers/driver_scan.h"
 #include "tests/sim/bytes.h"
 #include "tests/sim/eightbitdo_responder.h"
 
@@ -17,12 +18,7 @@ protected:
     void SetUp() override { resetEightBitDoState(); }
     void TearDown() override { resetEightBitDoState(); }
 
-    static ScanContext scan() {
-        ScanContext ctx;
-        ctx.interfaces = enumerateHidInterfaces();
-        ctx.scan8BitDoControllers();
-        return ctx;
-    }
+    static ScanContext scan() { return scanOnce(&ScanContext::scan8BitDoControllers); }
 };
 
 TEST_F(EightBitDo, ModelTable) {

@@ -2,7 +2,7 @@
 // battery payload, and the headset name cached per dongle until the headset
 // is switched off.
 #include "drivers/jabra_link.h"
-#include "tests/drivers/fresh_scan.h"
+#include "tests/drivers/driver_scan.h"
 #include "tests/sim/bytes.h"
 #include "tests/sim/jabra_link.h"
 

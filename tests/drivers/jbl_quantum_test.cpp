@@ -1,6 +1,6 @@
 // JBL Quantum headsets: the 350's feature bytes and the model table's status
 // reply filter, on the simulated bus and the virtual clock.
-#include "tests/drivers/fresh_scan.h"
+#include "tests/drivers/driver_scan.h"
 #include "tests/sim/bytes.h"
 #include "tests/sim/jbl_headset.h"
 

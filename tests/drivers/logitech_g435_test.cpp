@@ -2,7 +2,7 @@
 // dongle whose headset is off, on the simulated bus and the virtual clock.
 #include "drivers/logitech_g435.h"
 #include "drivers/papi_framing.h"
-#include "tests/drivers/fresh_scan.h"
+#include "tests/drivers/driver_scan.h"
 #include "tests/sim/bytes.h"
 #include "tests/sim/g435_dongle.h"
 

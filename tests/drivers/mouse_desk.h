@@ -2,6 +2,7 @@
 // What the drivers' desk tests share: a bus, drivers run over the
 // collections on it, and lookups in their readings.
 #include "devices/scan_context.h"
+#include "tests/drivers/driver_scan.h"
 #include "tests/sim/sim_bus.h"
 
 #include <gtest/gtest.h>
@@ -16,14 +17,6 @@ inline int transferOpens(const SimCollection& c) {
     return n;
 }
 
-// One run of one driver over what is on the installed bus now, in a fresh context.
-inline ScanContext scanOnce(void (ScanContext::*driver)()) {
-    ScanContext ctx;
-    ctx.interfaces = enumerateHidInterfaces();
-    (ctx.*driver)();
-    return ctx;
-}
-
 class MouseDesk : public ::testing::Test {
 protected:
     SimBus bus;
@@ -33,8 +26,7 @@ protected:
     // One scan by these drivers, in order, over what is on the bus now; ctx starts afresh.
     template <typename... Driver>
     void scanWith(Driver... drivers) {
-        ctx = ScanContext{};
-        ctx.interfaces = enumerateHidInterfaces();
+        ctx = freshScan();
         started = bus.now();
         ((ctx.*drivers)(), ...);
     }

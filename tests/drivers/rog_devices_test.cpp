@@ -2,7 +2,7 @@
 // model, the Omni receiver's list with its name de-duplication and the rule
 // that a sleeping Omni device is believed only once it has answered awake.
 #include "drivers/rog_devices.h"
-#include "tests/drivers/fresh_scan.h"
+#include "tests/drivers/driver_scan.h"
 #include "tests/sim/bytes.h"
 #include "tests/sim/rog_responder.h"
 
