@@ -37,13 +37,7 @@ protected:
 };
 
 TEST(HyperXTable, MatchersAcceptTheirCollectionsOnly) {
-    using Matcher = bool (*)(const HidInterfaceInfo&);
-    struct Case {
-        const char* name;
-        Matcher matcher;
-        HidInterfaceInfo info;
-        bool accepted;
-    } cases[] = {
+    const MatcherCase cases[] = {
         {"Io62", hyperXMatchIo62, collection(0x000C, 1, 62, 62), true},
         {"Io62 input 64", hyperXMatchIo62, collection(0xFF00, 1, 64, 62), false},
         {"VendorIo62", hyperXMatchVendorIo62, collection(0xFF00, 1, 62, 62), true},

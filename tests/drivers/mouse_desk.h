@@ -17,6 +17,14 @@ inline int transferOpens(const SimCollection& c) {
     return n;
 }
 
+// A collection matcher's verdict on one collection, for table tests.
+struct MatcherCase {
+    const char* name;
+    bool (*matcher)(const HidInterfaceInfo&);
+    HidInterfaceInfo info;
+    bool accepted;
+};
+
 class MouseDesk : public ::testing::Test {
 protected:
     SimBus bus;

@@ -51,13 +51,7 @@ protected:
 };
 
 TEST(SteelSeriesTable, MatchersAcceptTheirCollectionsOnly) {
-    using Matcher = bool (*)(const HidInterfaceInfo&);
-    struct Case {
-        const char* name;
-        Matcher matcher;
-        HidInterfaceInfo info;
-        bool accepted;
-    } cases[] = {
+    const MatcherCase cases[] = {
         {"FF43", steelSeriesMatchPageFF43, collection(5, 0xFF43, 0x0202, 64), true},
         {"FF43 usage 0201", steelSeriesMatchPageFF43, collection(5, 0xFF43, 0x0201, 64), false},
         {"FFC0", steelSeriesMatchPageFFC0, collection(3, 0xFFC0, 0x0001, 64), true},
