@@ -2,6 +2,7 @@
 // Scans that tests run by hand: a context over the collections on the
 // installed bus, as the dispatcher starts one, and one driver run over it.
 #include "devices/scan_context.h"
+#include "drivers/driver_chain.h"
 #include "tests/sim/sim_bus.h"
 
 #include <cstdint>
@@ -9,6 +10,13 @@
 inline ScanContext freshScan() {
     ScanContext ctx;
     ctx.interfaces = enumerateHidInterfaces();
+    return ctx;
+}
+
+// One pass of the whole driver chain over what is on the installed bus now.
+inline ScanContext scanWholeChain() {
+    ScanContext ctx = freshScan();
+    runDriverChain(ctx, driverChain());
     return ctx;
 }
 

@@ -4,6 +4,7 @@
 #include "devices/scan_context.h"
 #include "drivers/driver_chain.h"
 #include "drivers/scan_dispatcher.h"
+#include "tests/drivers/driver_scan.h"
 #include "tests/drivers/mouse_desk.h"
 #include "tests/sim/bytes.h"
 #include "tests/sim/feature51_responder.h"
@@ -293,9 +294,7 @@ TEST(Feature51Chain, WholeDeskOfFeature51AndKeychronDevices) {
         EXPECT_EQ(readings[i].kind, DeviceKind::Mouse);
     }
 
-    ScanContext ctx;
-    ctx.interfaces = enumerateHidInterfaces();
-    runDriverChain(ctx, driverChain());
+    const ScanContext ctx = scanWholeChain();
     EXPECT_TRUE(ctx.isClaimed(0x248A, 0xFF4E));
     EXPECT_TRUE(ctx.isClaimed(0x248A, 0xFF4C));
     EXPECT_TRUE(ctx.isClaimed(0x3434, 0xD030));
@@ -309,9 +308,7 @@ TEST(Feature51Chain, AnotherMouseOnTheMachenikeCablePidIsLeftForLaterSteps) {
     auto& c = bus.add(simHidPath(0x248A, 0xFF4E, 2), 0x248A, 0xFF4E, 0x008C, 1, 33, 33, 1001);
     c.product = L"2.4G Mouse";
     SimFeature51Mouse mouse(c);
-    ScanContext ctx;
-    ctx.interfaces = enumerateHidInterfaces();
-    runDriverChain(ctx, driverChain());
+    const ScanContext ctx = scanWholeChain();
     EXPECT_TRUE(ctx.readings.empty());
     EXPECT_FALSE(ctx.isClaimed(0x248A, 0xFF4E));
 }

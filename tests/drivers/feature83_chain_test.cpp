@@ -2,6 +2,7 @@
 // each of the four drivers finds its own, one mouse sleeps, one G-Wolves
 // mouse does not answer and is left for the drivers after them.
 #include "drivers/scan_dispatcher.h"
+#include "tests/drivers/driver_scan.h"
 #include "tests/sim/feature83_mouse.h"
 #include "tests/sim/scratch.h"
 
@@ -37,9 +38,7 @@ TEST(Feature83Chain, EveryMouseOnceAndTheSilentOneLeftUnclaimed) {
     SimFeature83Mouse wlmouseOff(bus, 0x36A7, 0xA885, L"Beast X Mini Receiver");
     wlmouseOff.status = 0xA0;
 
-    ScanContext ctx;
-    ctx.interfaces = enumerateHidInterfaces();
-    runDriverChain(ctx, driverChain());
+    const ScanContext ctx = scanWholeChain();
 
     struct Want {
         const wchar_t* key;

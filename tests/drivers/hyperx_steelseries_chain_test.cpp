@@ -3,6 +3,7 @@
 #include "devices/scan_context.h"
 #include "drivers/driver_chain.h"
 #include "drivers/hyperx.h"
+#include "tests/drivers/driver_scan.h"
 #include "tests/sim/hyperx_responder.h"
 #include "tests/sim/scratch.h"
 #include "tests/sim/steelseries_responder.h"
@@ -41,9 +42,7 @@ TEST(HyperXSteelSeriesChain, OneReadingPerDeviceAndTheOffNovaEliteLeftUnclaimed)
     SimNovaEliteBase novaElite(bus);
     novaElite.battery.on = false;
 
-    ScanContext ctx;
-    ctx.interfaces = enumerateHidInterfaces();
-    runDriverChain(ctx, driverChain());
+    const ScanContext ctx = scanWholeChain();
 
     struct Want {
         const wchar_t* key;

@@ -6,6 +6,7 @@
 #include "drivers/endgame_4k_receiver.h"
 #include "drivers/scan_dispatcher.h"
 #include "drivers/vaxee_mice.h"
+#include "tests/drivers/driver_scan.h"
 #include "tests/sim/endgame_responder.h"
 #include "tests/sim/finalmouse_responder.h"
 #include "tests/sim/ninjutso_register_responder.h"
@@ -67,9 +68,7 @@ TEST(MiceStepsChain, EachDriverTakesOnlyItsOwnPairs) {
     tenCable.registers = {{0x13, 0}};
     auto& wraith = bus.add(simHidPath(0x093A, 0x522C, 1), 0x093A, 0x522C, 0xFF01, 0x01, 0, 0, 16);
 
-    ScanContext ctx;
-    ctx.interfaces = enumerateHidInterfaces();
-    runDriverChain(ctx, driverChain());
+    const ScanContext ctx = scanWholeChain();
 
     struct Want {
         std::wstring key;

@@ -3,6 +3,7 @@
 // G-Wolves mice: one answers the 0x83 feature exchange at the head of the
 // chain (and is never asked the Sum55 frame), one only the Sum55 frame.
 #include "drivers/scan_dispatcher.h"
+#include "tests/drivers/driver_scan.h"
 #include "tests/sim/corsair_devices.h"
 #include "tests/sim/feature83_mouse.h"
 #include "tests/sim/scratch.h"
@@ -46,9 +47,7 @@ TEST(Sum55Chain, EachDeviceOnceByTheDriverThatReadsIt) {
     SimSum55Mouse invader(bus, 0x25A7, 0xFA7E, L"", SimSum55Mouse::Channel::Feature);
     invader.level = 9;
 
-    ScanContext ctx;
-    ctx.interfaces = enumerateHidInterfaces();
-    runDriverChain(ctx, driverChain());
+    const ScanContext ctx = scanWholeChain();
 
     struct Want {
         const wchar_t* key;
