@@ -1,0 +1,100 @@
+#include "tests/bench/step_names.h"
+
+namespace {
+
+struct StepName {
+    ChainStep::Run run;
+    const char* name;
+};
+
+constexpr StepName kStepNames[] = {
+    {driver<&ScanContext::scanFeature83Table>, "Feature83 mice"},
+    {driver<&ScanContext::scanAulaKeyboards>, "AULA, MCHOSE keyboards"},
+    {driver<&ScanContext::scanDareuMouse>, "DAREU EM901X"},
+    {driver<&ScanContext::scanDarmosharkMouse>, "Darmoshark M3"},
+    {driver<&ScanContext::scanAtkSerialMice>, "ATK serial mice"},
+    {driver<&ScanContext::scanAtkV75xKeyboard>, "ATK V75X"},
+    {driver<&ScanContext::scanPulsarMice>, "Pulsar"},
+    {driver<&ScanContext::scanAtkNkMouse>, "ATK / VXE NK"},
+    {driver<&ScanContext::scanKysonaMice>, "17-byte command mice"},
+    {driver<&ScanContext::scanKeychronDevices>, "Keychron"},
+    {driver<&ScanContext::scanCherryKeyboard>, "CHERRY MX 3.0S"},
+    {driver<&ScanContext::scanArbiterMice>, "Arbiter Studio"},
+    {driver<&ScanContext::scanLamzuMice>, "LAMZU"},
+    {driver<&ScanContext::scanEndgame4kReceiver>, "Endgame 4k receiver"},
+    {driver<&ScanContext::scanEndgameXm2we>, "Endgame XM2we"},
+    {driver<&ScanContext::scanVaxeeMice>, "VAXEE, ZYGEN"},
+    {driver<&ScanContext::scanWlmouseMice>, "WLMouse table"},
+    {driver<&ScanContext::scanFinalmouseMice>, "Finalmouse"},
+    {driver<&ScanContext::scanNinjutsoMice>, "Ninjutso"},
+    {driver<&ScanContext::scanSprimeMouse>, "Sprime PM1"},
+    {driver<&ScanContext::scanRongyuanDevices>, "Rongyuan receivers"},
+    {driver<&ScanContext::scanSonixKeyboards>, "Sonix keyboards"},
+    {driver<&ScanContext::scanSemicoKeyboards>, "Semico keyboards"},
+    {driver<&ScanContext::scanSonyInzone>, "Sony INZONE"},
+    {driver<&ScanContext::scanFractalScape>, "Fractal Scape"},
+    {driver<&ScanContext::scanJabraDongles>, "Jabra Link"},
+    {driver<&ScanContext::scanJblQuantum>, "JBL Quantum"},
+    {driver<&ScanContext::scanRogDevices>, "ASUS ROG"},
+    {driver<&ScanContext::scanZowieMice>, "ZOWIE"},
+    {driver<&ScanContext::scanRkMice>, "RK"},
+    {driver<&ScanContext::scanMchoseMice>, "MCHOSE, first family"},
+    {driver<&ScanContext::scanRapooMice>, "Rapoo"},
+    {driver<&ScanContext::scanAresonMice>, "Areson receivers"},
+    {driver<&ScanContext::scanMchoseG3v2>, "MCHOSE G3 V2"},
+    {driver<&ScanContext::scanMsiMice>, "MSI"},
+    {driver<&ScanContext::scanMachenikeL7>, "Machenike L7"},
+    {driver<&ScanContext::scanNiceboyMouse>, "Niceboy MW400"},
+    {driver<&ScanContext::scanMchose4dMice>, "MCHOSE, second family"},
+    {driver<&ScanContext::scanMchoseV9Pro2>, "MCHOSE V9 Pro 2"},
+    {driver<&ScanContext::scanMoreMice>, "further mice"},
+    {driver<&ScanContext::scanMotospeedX6>, "Motospeed X6"},
+    {driver<&ScanContext::scanXentaMice>, "Xenta receivers"},
+    {driver<&ScanContext::scanDeluxM800>, "Delux M800 Pro"},
+    {driver<&ScanContext::scanAjazzMice>, "Ajazz"},
+    {driver<&ScanContext::scanAjazzAjMice>, "AJAZZ"},
+    {driver<&ScanContext::scanAjazz139Mice>, "AJAZZ 2255"},
+    {driver<&ScanContext::scanWraithW1>, "Wraith W1"},
+    {driver<&ScanContext::scanIncottMice>, "Incott"},
+    {driver<&ScanContext::scanRedragonFantechMice>, "Redragon, Fantech"},
+    {driver<&ScanContext::scanRazerHeadsets>, "Razer headsets"},
+    {driver<&ScanContext::scanRazerBarracudaPro>, "Razer Barracuda Pro"},
+    {driver<&ScanContext::scanHyperXTable>, "HyperX table"},
+    {driver<&ScanContext::scanLogitechG435>, "Logitech G435"},
+    {driver<&ScanContext::scanAstroHeadsets>, "ASTRO"},
+    {driver<&ScanContext::scanLogitechHidpp>, "Logitech HID++"},
+    {driver<&ScanContext::scanRazerPeripherals>, "Razer peripherals"},
+    {driver<&ScanContext::scanSteelSeriesNovaElite>, "SteelSeries Nova Elite"},
+    {driver<&ScanContext::scanSteelSeriesTable>, "SteelSeries table"},
+    {driver<&ScanContext::scanAudezeMaxwell>, "Audeze Maxwell"},
+    {driver<&ScanContext::scanNzxtLiftElite>, "NZXT Lift Elite"},
+    {driver<&ScanContext::scanPlantronicsBt600>, "Poly BT600"},
+    {driver<&ScanContext::scanCorsairDevices>, "Corsair"},
+    {driver<&ScanContext::scanCoolerMasterMice>, "Cooler Master"},
+    {driver<&ScanContext::scanPlayStationControllers>, "DualShock 4, DualSense"},
+    {driver<&ScanContext::scanSwitchProController>, "Switch Pro"},
+    {driver<&ScanContext::scanSteamControllers>, "Steam controllers"},
+    {driver<&ScanContext::scanGameSirNova>, "GameSir Nova"},
+    {driver<&ScanContext::scanFlydigiVader>, "Flydigi Vader 5 Pro"},
+    {driver<&ScanContext::scanGameSirCyclone2>, "GameSir Cyclone 2"},
+    {driver<&ScanContext::scan8BitDoControllers>, "8BitDo"},
+    {driver<&ScanContext::scanBeitongKp20>, "BEITONG KP20"},
+    {driver<&ScanContext::scanAirPodsBeats>, "AirPods, Beats"},
+    {driver<&ScanContext::scanPhoneLink>, "Phone Link"},
+    {driver<&ScanContext::scanGalaxyBuds>, "Galaxy Buds"},
+    {driver<&ScanContext::scanMoondropGm01>, "MOONDROP GM01 Pro"},
+    {driver<&ScanContext::scanAlienwareAw920h>, "Alienware AW920H"},
+    {driver<&ScanContext::scanMaonoPd200w>, "MAONO PD200W"},
+    {driver<&ScanContext::scanHeadsetControl>, "HeadsetControl"},
+    {driver<&ScanContext::scanBluetoothBattery>, "Bluetooth battery"},
+    {driver<&ScanContext::scanGenericHidBattery>, "generic HID battery"},
+    {driver<&ScanContext::scanXboxControllers>, "Xbox (WGI, XInput)"},
+};
+
+}  // namespace
+
+const char* stepName(ChainStep::Run run) {
+    for (const StepName& s : kStepNames)
+        if (s.run == run) return s.name;
+    return "";
+}
