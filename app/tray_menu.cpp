@@ -21,8 +21,8 @@ UINT flagsFor(bool greyed, bool checked) {
     return MF_STRING | (greyed ? MF_GRAYED : 0u) | (checked ? MF_CHECKED : 0u);
 }
 
-// Every menu text comes from a device, a monitor or a phrase file, none means
-// a shortcut: a menu takes "&" as one, so each is doubled to show as itself.
+// Menu texts come from devices, monitors and phrase files, and none carries a
+// shortcut; a menu takes each "&" for one, so it is doubled to show as itself.
 std::wstring menuText(const std::wstring& text) {
     std::wstring out;
     out.reserve(text.size());
