@@ -21,12 +21,24 @@ UINT flagsFor(bool greyed, bool checked) {
     return MF_STRING | (greyed ? MF_GRAYED : 0u) | (checked ? MF_CHECKED : 0u);
 }
 
+// Menu texts come from devices, monitors and phrase files, and none carries a
+// shortcut; a menu takes each "&" for one, so it is doubled to show as itself.
+std::wstring menuText(const std::wstring& text) {
+    std::wstring out;
+    out.reserve(text.size());
+    for (wchar_t c : text) {
+        if (c == L'&') out += L'&';
+        out += c;
+    }
+    return out;
+}
+
 void append(HMENU menu, UINT id, const std::wstring& text, bool greyed = false, bool checked = false) {
-    AppendMenuW(menu, flagsFor(greyed, checked), id, text.c_str());
+    AppendMenuW(menu, flagsFor(greyed, checked), id, menuText(text).c_str());
 }
 
 void appendSubmenu(HMENU menu, HMENU sub, const std::wstring& text, bool greyed = false, bool checked = false) {
-    AppendMenuW(menu, flagsFor(greyed, checked) | MF_POPUP, reinterpret_cast<UINT_PTR>(sub), text.c_str());
+    AppendMenuW(menu, flagsFor(greyed, checked) | MF_POPUP, reinterpret_cast<UINT_PTR>(sub), menuText(text).c_str());
 }
 
 void appendSeparator(HMENU menu) { AppendMenuW(menu, MF_SEPARATOR, 0, nullptr); }

@@ -84,6 +84,9 @@ std::vector<std::wstring> labelGroup(const std::vector<std::wstring>& names, uns
     return labels;
 }
 
+bool isHighSurrogate(wchar_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool isLowSurrogate(wchar_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
 }  // namespace
 
 std::vector<std::wstring> buildShortLabels(const std::vector<LabelSource>& devices, unsigned maxChars) {
@@ -115,7 +118,11 @@ bool allNonEmptyAndUnique(const std::vector<std::wstring>& labels) {
 }
 
 std::wstring truncateLabel(const std::wstring& text, unsigned n) {
-    std::wstring cut = text.substr(0, n);
+    // Counted in characters: a pair of surrogates is one, and is never split.
+    size_t end = 0;
+    for (unsigned kept = 0; kept < n && end < text.size(); ++kept)
+        end += isHighSurrogate(text[end]) && end + 1 < text.size() && isLowSurrogate(text[end + 1]) ? 2 : 1;
+    std::wstring cut = text.substr(0, end);
     while (!cut.empty() && std::iswspace(cut.back()))
         cut.pop_back();
     return cut;

@@ -16,5 +16,6 @@ std::vector<std::wstring> buildShortLabels(const std::vector<LabelSource>& devic
 // No string empty and no two equal; true for an empty list.
 bool allNonEmptyAndUnique(const std::vector<std::wstring>& labels);
 
-// At most n UTF-16 units, without trailing white space.
+// At most n characters, a surrogate pair counting as one and kept whole,
+// without trailing white space.
 std::wstring truncateLabel(const std::wstring& text, unsigned n);

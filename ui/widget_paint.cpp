@@ -31,6 +31,7 @@ constexpr int kBackgroundInset = 4;
 constexpr int kBackgroundRadius = 6;
 constexpr int kHoverRadius = 4;
 constexpr int kEmptyBarAlpha = 45;  // the unfilled bar, out of 255 of the run's alpha
+constexpr int kHalo = 1;            // pixels of halo around a label, at any DPI
 
 struct Point {
     int x = 0;
@@ -45,6 +46,14 @@ std::wstring itemText(const WidgetItem& item) {
 
 int barFill(int width, int percent) {
     return std::max((width * percent + 50) / 100, percent > 0 ? 1 : 0);
+}
+
+// Rows from an item's glyph top to the first one its label and the label's
+// halo leave free; 0 without a label.
+int labelDepth(const WidgetRuns& runs, const ItemRuns& item) {
+    if (item.label < 0) return 0;
+    const WidgetRun& label = runs.runs[item.label];
+    return label.offsetY + label.mask.height + kHalo;
 }
 
 }  // namespace
@@ -140,6 +149,7 @@ WidgetRuns buildWidgetRuns(const std::vector<WidgetItem>& items, bool light, int
             label.parent = indices.glyph;
             label.offsetX = s(kLabelOverhang) + glyphW - label.mask.width;
             label.offsetY = s(kLabelOverhang) + glyphH - label.mask.height;
+            indices.label = static_cast<int>(out.runs.size());
             out.runs.push_back(std::move(label));
         }
         out.items.push_back(indices);
@@ -168,7 +178,9 @@ WidgetGeometry layoutWidgetRuns(WidgetRuns& runs, bool vertical, bool stacked, i
             const int boltW = item.bolt >= 0 ? s(kBoltGap) + r[item.bolt].mask.width : 0;
             glyph.x = (clientW - glyph.mask.width) / 2;
             glyph.y = y;
-            y += s(kStackedRowGap) + glyph.mask.height;
+            // The label hangs below the glyph further than the row gap: the
+            // text starts below it, so the label never covers its top rows.
+            y += std::max(s(kStackedRowGap) + glyph.mask.height, labelDepth(runs, item));
             text.x = (clientW - text.mask.width - boltW) / 2;
             text.y = y;
             if (item.bolt >= 0) {
@@ -197,8 +209,17 @@ WidgetGeometry layoutWidgetRuns(WidgetRuns& runs, bool vertical, bool stacked, i
     const int stackedHeight = s(kStackedRowGap) + maxGlyphH + maxTextH + s(kBarSpace);
     if (any && stacked && clientH >= stackedHeight + s(kColumnTop)) {
         geometry.layout = WidgetLayout::Stacked;
-        const int top = (clientH - stackedHeight) / 2;
-        const int textY = top + maxGlyphH + s(kStackedRowGap);
+        // The row of texts starts below the lowest label, which hangs further
+        // than the row gap; the few rows this adds come out of the margin the
+        // fit check leaves, so the same taskbars keep the stacked layout.
+        int rowGap = s(kStackedRowGap);
+        for (const ItemRuns& item : runs.items)
+            if (item.label >= 0) {
+                const int glyphH = r[item.glyph].mask.height;
+                rowGap = std::max(rowGap, (maxGlyphH - glyphH) / 2 + labelDepth(runs, item) - maxGlyphH);
+            }
+        const int top = std::max(0, (clientH - stackedHeight - rowGap + s(kStackedRowGap)) / 2);
+        const int textY = top + maxGlyphH + rowGap;
         int x = s(kEdge);
         for (const ItemRuns& item : runs.items) {
             WidgetRun& glyph = r[item.glyph];
@@ -249,8 +270,8 @@ ArgbCanvas drawWidgetRuns(const WidgetRuns& runs, const WidgetGeometry& geometry
         if (run.parent >= 0) {
             at = {drawnAt[run.parent].x + run.offsetX, drawnAt[run.parent].y + run.offsetY};
             // A halo in the background grey keeps the label readable over the glyph.
-            for (int dy = -1; dy <= 1; ++dy)
-                for (int dx = -1; dx <= 1; ++dx)
+            for (int dy = -kHalo; dy <= kHalo; ++dy)
+                for (int dx = -kHalo; dx <= kHalo; ++dx)
                     if (dx || dy) blendMask(canvas, mask, at.x + dx, at.y + dy, palette.grey, 255);
         } else {
             const bool flowing = run.x == INT_MIN;

@@ -76,6 +76,7 @@ struct ItemRuns {
     int glyph = -1;
     int text = -1;
     int bolt = -1;
+    int label = -1;
 };
 
 struct WidgetRuns {

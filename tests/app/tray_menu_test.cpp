@@ -253,6 +253,42 @@ TEST_F(TrayMenuBuild, LanguageSubmenu) {
     EXPECT_EQ(findId(items, IDM_LANGUAGE_FIRST + 64), nullptr);
 }
 
+// The text as a menu draws it: "&&" shows one "&", a single "&" is not
+// shown and marks the next character as the item's shortcut.
+std::wstring shownText(const std::wstring& text, bool& hasShortcut) {
+    std::wstring shown;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == L'&' && i + 1 < text.size()) {
+            if (text[i + 1] != L'&') hasShortcut = true;
+            ++i;
+        }
+        shown += text[i];
+    }
+    return shown;
+}
+
+TEST_F(TrayMenuBuild, AmpersandsFromDevicesMonitorsAndPhraseFilesShowAsThemselves) {
+    MenuInputs in = desk(true);
+    in.devices[0].label = formatMenuLabel(L"B&O PLAY H8", L"80%", L"Bluetooth");
+    in.monitors = {{L"id", L"R&D wall"}};
+    in.languages = {{L"xx", L"Fran\u00E7ais & Co&"}};
+    BuiltMenu built = buildTrayMenu(in);
+    const auto items = readMenu(built.menu.get());
+    const Item* languages = findText(items, L"Language");
+    const Item* monitors = findText(items, L"Show the widget on");
+    ASSERT_TRUE(languages && monitors);
+    const std::pair<std::wstring, std::wstring> cases[] = {
+        {items[1].text, in.devices[0].label},
+        {readMenu(monitors->sub)[2].text, L"R&D wall only"},
+        {readMenu(languages->sub)[2].text, L"Fran\u00E7ais & Co&"},
+    };
+    for (const auto& [text, expected] : cases) {
+        bool hasShortcut = false;
+        EXPECT_EQ(shownText(text, hasShortcut), expected);
+        EXPECT_FALSE(hasShortcut) << text;
+    }
+}
+
 TEST_F(TrayMenuBuild, TailItems) {
     MenuInputs in = desk(true);
     in.autostart = true;
@@ -283,17 +319,24 @@ public:
     static inline std::vector<std::wstring> opened;
     static inline std::vector<UINT> trackFlags;
     static inline UINT answer = 0;
+    // Clicks that arrive while the popup is tracked, each asking for the menu.
+    static inline int clicksWhileOpen = 0;
 
     MenuRecorder() : previous_(&win32()), api_(*previous_) {
         opened.clear();
         trackFlags.clear();
         answer = 0;
+        clicksWhileOpen = 0;
         api_.ShellExecuteW = [](HWND, LPCWSTR, LPCWSTR file, LPCWSTR, LPCWSTR, INT) -> HINSTANCE {
             opened.push_back(file ? file : L"");
             return reinterpret_cast<HINSTANCE>(static_cast<INT_PTR>(33));
         };
         api_.TrackPopupMenu = [](HMENU, UINT flags, int, int, int, HWND, const RECT*) -> BOOL {
             trackFlags.push_back(flags);
+            while (clicksWhileOpen > 0) {
+                --clicksWhileOpen;
+                openTrayMenu();
+            }
             return static_cast<BOOL>(answer);
         };
         // The request window's scans are not what these tests look at.
@@ -558,6 +601,19 @@ TEST_F(TrayMenuCommand, OpeningTracksWithTheFlagsAndCarriesOutTheChoice) {
     EXPECT_EQ(MenuRecorder::trackFlags, (std::vector<UINT>{0x182}));
     EXPECT_TRUE(appSettings.hideLastKnownDevices);
     EXPECT_TRUE(readSettingFlag(kHideLastKnownDevices));
+}
+
+TEST_F(TrayMenuCommand, ClicksWhileTheMenuIsOpenOpenNoSecondOne) {
+    appSettings.hideLastKnownDevices = false;
+    MenuRecorder::answer = IDM_HIDE_LAST_KNOWN;
+    MenuRecorder::clicksWhileOpen = 2;
+    openTrayMenu();
+    EXPECT_EQ(MenuRecorder::trackFlags.size(), 1u);
+    EXPECT_TRUE(appSettings.hideLastKnownDevices) << "the one choice is carried out once";
+    // Closed again, the next click opens it.
+    openTrayMenu();
+    EXPECT_EQ(MenuRecorder::trackFlags.size(), 2u);
+    EXPECT_FALSE(appSettings.hideLastKnownDevices);
 }
 
 TEST_F(TrayMenuCommand, ARightToLeftLanguageOpensTheMenuRightToLeft) {

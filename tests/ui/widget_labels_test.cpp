@@ -29,6 +29,9 @@ TEST(WidgetLabels, Cases) {
          {{2, L"Arctis Nova 7"}, {1, L"G502"}, {2, L"Cloud III"}, {1, L"G305"}},
          {L"Arc", L"G50", L"Clo", L"G30"}},
         {"empty names", {{4, L""}, {4, L"  "}}, {L"1", L"2"}},
+        {"a character beyond the basic plane is kept whole",
+         {{2, L"ab\U0001F3A7 One"}, {2, L"cd Two"}},
+         {L"ab\U0001F3A7", L"cd"}},
         {"no devices", {}, {}},
     };
     for (const auto& c : cases)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <string>
 
 namespace {
 
@@ -332,6 +333,47 @@ TEST(WidgetPaint, BackgroundHoverAndLabelHalo) {
         EXPECT_EQ(plain.at(lx + 6, ly + 3), greyPixel);
         EXPECT_EQ(plain.at(lx + 3, ly + 7), greyPixel);
         EXPECT_EQ(plain.at(lx + 7, ly + 3), 0x01000000u);
+    }
+}
+
+TEST(WidgetPaint, ALabelNeverCoversTheTextBelowItsGlyph) {
+    // White solid text under a label with its grey halo: every pixel of the
+    // text must stay white, in both layouts that put the text below the glyph.
+    FakeMasks masks;
+    WidgetItem labelled = item(1, 9);
+    labelled.label = L"G30";
+    const std::vector<WidgetItem> items = {labelled, item(1, 50)};
+    struct Case {
+        const char* what;
+        int dpi;
+        WidgetLook look;
+        int clientW, clientH;
+        WidgetLayout layout;
+    } cases[] = {
+        {"stacked", 96, {false, false, true, false}, 1920, 39, WidgetLayout::Stacked},
+        {"stacked", 144, {false, false, true, false}, 1920, 46, WidgetLayout::Stacked},
+        {"column", 96, {false, false, false, true}, 60, 1000, WidgetLayout::Column},
+        {"column", 144, {false, false, false, true}, 90, 1000, WidgetLayout::Column},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + " at " + std::to_string(c.dpi));
+        const Laid laid = lay(items, c.dpi, c.clientW, c.clientH, c.look.vertical, c.look.stacked, masks);
+        ASSERT_EQ(laid.geometry.layout, c.layout);
+        const WidgetRun& text = laid.runs.runs[laid.runs.items[0].text];
+        const ArgbCanvas canvas =
+            paintWidgetPixels(items, c.look, false, c.dpi, c.clientW, c.clientH, masks.source());
+        ASSERT_LE(text.y + text.mask.height, canvas.height);
+        int covered = 0;
+        for (int row = 0; row < text.mask.height; ++row)
+            for (int col = 0; col < text.mask.width; ++col)
+                covered += canvas.at(text.x + col, text.y + row) != 0xFFFFFFFFu;
+        EXPECT_EQ(covered, 0);
+        // The label itself is drawn whole, just above the text.
+        const WidgetRun& glyph = laid.runs.runs[laid.runs.items[0].glyph];
+        const int labelX = glyph.x + scaleAtDpi(3, c.dpi) + 16 - 6, labelBottom = glyph.y + scaleAtDpi(3, c.dpi) + 16;
+        EXPECT_EQ(canvas.at(labelX, labelBottom - 1), 0xFFFFFFFFu);
+        EXPECT_EQ(canvas.at(labelX, labelBottom), 0xFF202020u);
+        EXPECT_EQ(text.y, labelBottom + 1);
     }
 }
 
