@@ -170,11 +170,16 @@ TEST_F(AppleCache, BestEntryFreshBeatsStaleThenSignalThenRecency) {
     AppleAdvertisement out;
     ASSERT_TRUE(findAppleAdvertisement({.pid = 0, .connected = true}, t + 2 * kMinute + 1000, out));
     EXPECT_EQ(out.left, 20);
-    // Both stale: the later one; equal signal among fresh: the lower address.
+    // Both stale: the later one.
     ASSERT_TRUE(findAppleAdvertisement({.pid = 0, .connected = true}, t + 4 * kMinute, out));
     EXPECT_EQ(out.left, 20);
+    // Equal signal among fresh: the lower address, whichever was heard first.
+    storeAppleAdvertisement(4, buds(40, 40, -1), -80, t + 4 * kMinute);
     storeAppleAdvertisement(3, buds(30, 30, -1), -80, t + 4 * kMinute);
     ASSERT_TRUE(findAppleAdvertisement({.pid = 0, .connected = true}, t + 4 * kMinute, out));
+    EXPECT_EQ(out.left, 30);
+    // Both stale and heard at the same moment: the lower address as well.
+    ASSERT_TRUE(findAppleAdvertisement({.pid = 0, .connected = true}, t + 6 * kMinute, out));
     EXPECT_EQ(out.left, 30);
     // pid picks the model; pid 0 takes any.
     EXPECT_FALSE(findAppleAdvertisement({.pid = 0x200E, .connected = true}, t + 4 * kMinute, out));

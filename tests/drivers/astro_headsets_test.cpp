@@ -18,9 +18,9 @@ protected:
 TEST_F(AstroHeadsets, A50xStatusReplyAfterUnrelatedOnes) {
     SimBus bus;
     SimA50xBaseStation base(bus, 0x0B0B);
-    base.before = {hex("02 0C 06 00 06 05 4B 00 01"),   // [5] neither 0C nor 00
+    base.before = {hex("02 0C 06 00 06 05 1E 00 00"),   // [5] neither 0C nor 00
                    hex("02 0C 06 00 06 0C 65 00 01"),   // level above 100
-                   hex("02 0C 09 00 06 0C 4B 00 01")};  // shorter than its length says
+                   hex("02 0C 3E 00 06 0C 1E 00 00")};  // 64 bytes, one short of [2] + 3
     base.level = 75;
     ScanContext ctx = freshScan();
     ctx.scanAstroHeadsets();

@@ -88,6 +88,7 @@ TEST_F(AtkV75xDesk, CableIsAskedEveryScanWithTheNextSequence) {
     cable.level = 80;
     cable.state = 2;
     cable.staleReplyFirst = true;
+    cable.busyRepliesFirst = true;
     scan();
     const DeviceReading& r = only();
     EXPECT_EQ(r.key, L"atk_keyboard:5088");

@@ -134,7 +134,7 @@ TEST(MaonoPd200w, Frames) {
         {"the level in the second entry", {hex("C4 0F 00 00 04 41 00 07 00 42 00 3C 00 63 FE")}, 60},
         {"a checksum off by one", {hex("C4 0B 00 00 04 42 00 50 00 9C FE"), SimMaonoPd200w::frame({{0x42, 33}})}, 33},
         {"a level of 101", {SimMaonoPd200w::frame({{0x42, 101}}), SimMaonoPd200w::frame({{0x42, 44}})}, 44},
-        {"a length that is no frame's", {hex("C4 0C 00 00 04 42 00 50 00 00 9B FE")}, -1},
+        {"a length that is no frame's, its sum right", {hex("C4 0C 00 00 04 42 00 50 00 00 9A FE")}, -1},
         {"no level entry", {SimMaonoPd200w::frame({{0x41, 7}, {0x43, 50}})}, -1},
         {"silence", {}, -1},
     };

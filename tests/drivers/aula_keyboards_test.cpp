@@ -157,13 +157,13 @@ TEST_F(AulaDesk, PolledPairsAreReadInTheirOwnCollectionsOnly) {
     a.level = 40;
     SimAulaPolledReceiver b(addPolled(0x3554, 0xFB40, L""));
     b.level = 70;
-    b.state = 0x20;
+    b.state = 0x30;
     scan();
     ASSERT_EQ(ctx.readings.size(), 2u);
     EXPECT_EQ(ctx.readings[0].key, L"aula:3554:FA09");
     EXPECT_EQ(ctx.readings[1].key, L"aula:3554:FB40");
     EXPECT_EQ(ctx.readings[1].percent, 70);
-    EXPECT_FALSE(ctx.readings[1].charging);  // high nibble 2 is not charging
+    EXPECT_FALSE(ctx.readings[1].charging);  // high nibble 3 is not charging, bit 4 or not
     EXPECT_EQ(shortOne.count(SimRequest::Write), 0);
     EXPECT_EQ(otherPage.count(SimRequest::Write), 0);
 }
@@ -224,7 +224,7 @@ TEST_F(AulaDesk, FramedStatusRecords) {
     } cases[] = {
         {"stored record does not replace the live one", {aulaLiveRecord(80, 0x10), aulaStoredRecord(30, 0)}, false,
          80, true, 1000, 2},
-        {"stored record alone, no notification", {aulaStoredRecord(30, 0x10)}, false, 30, true, 1000, 1},
+        {"stored record alone, no notification", {aulaStoredRecord(30, 0x30)}, false, 30, true, 1000, 1},
         {"live record after a stored one", {aulaStoredRecord(30, 0), aulaLiveRecord(45, 0)}, true, 45, false, 0, 3},
         {"stored record then notification waits for a live one", {aulaStoredRecord(30, 0)}, true, 30, false, 1000, 2},
         {"live record with level 0", {aulaLiveRecord(0, 0)}, true, -1, false, 1000, 2},

@@ -22,8 +22,31 @@ protected:
 };
 
 TEST_F(EightBitDo, ModelTable) {
-    EXPECT_EQ(eightBitDoModels().size(), 19u);
-    EXPECT_EQ(eightBitDoModels().front().pid, 0x310B);
+    // Each pad declares feature report 6; only some hold their battery back
+    // until it was read, and only those are asked for it.
+    struct Case {
+        uint16_t pid;
+        const wchar_t* name;
+        bool needsFeature6;
+    } cases[] = {
+        {0x310B, L"8BitDo Ultimate 2 Wireless", false},
+        {0x202E, L"8BitDo Ultimate 3-mode", false},
+        {0x6007, L"8BitDo Ultimate Bluetooth", false},
+        {0x6009, L"8BitDo Pro 3", true},
+        {0x6100, L"8BitDo SF30 Pro", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pid);
+        SimBus bus;
+        SimEightBitDoGamePad pad(bus, c.pid, false, c.needsFeature6);
+        pad.collection.caps.FeatureReportByteLength = 64;
+        pad.collection.product = L"Wireless Controller";
+        ScanContext ctx = scan();
+        ASSERT_EQ(ctx.readings.size(), 1u);
+        EXPECT_EQ(ctx.readings[0].name, c.name);
+        EXPECT_EQ(ctx.readings[0].percent, 60);
+        EXPECT_EQ(pad.collection.count(K::GetFeature), c.needsFeature6 ? 1 : 0);
+    }
 }
 
 TEST_F(EightBitDo, ReceiverWithControllerOnThenTheSameControllerOnItsCable) {

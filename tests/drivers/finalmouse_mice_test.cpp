@@ -104,9 +104,10 @@ TEST_F(FinalmouseDesk, SleepingMouseAndSilentReceiver) {
 }
 
 TEST_F(FinalmouseDesk, FailedWriteMovesToTheNextCollection) {
+    // Usage 1 is tried first, though listed last.
+    SimFinalmouseReceiver receiver(addReceiver(0x0300, 0x0003, 1), 0x01, 0x02);
     auto& stuck = addReceiver(0x0300, 0x0001);
     stuck.writeDelayMs = SimCollection::kNever;
-    SimFinalmouseReceiver receiver(addReceiver(0x0300, 0x0003, 1), 0x01, 0x02);
     receiver.stream = {{10, receiver.level(90, 4200)}, {20, receiver.charging(0)}};
     scan();
     EXPECT_EQ(only().percent, 90);

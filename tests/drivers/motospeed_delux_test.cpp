@@ -113,6 +113,7 @@ TEST_F(DeluxM800, ReceiverAsksTwiceWhileNoMouseIsLinked) {
         {SimDeluxMouse::status(0, 0, 0), SimDeluxMouse::status(0, 0, 0), -1, false, false},
         {SimDeluxMouse::status(0, 0, 0), SimDeluxMouse::status(1, 0x3C, 1), 60, true, true},
         {SimDeluxMouse::status(0, 0, 2), SimDeluxMouse::status(0, 0, 2), 100, true, false},  // full, mouse off
+        {SimDeluxMouse::status(0, 0, 2), SimDeluxMouse::status(1, 0, 2), 100, true, true},  // full, mouse linked
         {SimDeluxMouse::status(0, 0x32, 0), Bytes{0x0C, 0x00, 0x21}, 50, false, true},  // bad second answer kept out
     };
     for (const auto& c : cases) {

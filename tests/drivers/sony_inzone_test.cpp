@@ -68,7 +68,9 @@ TEST_F(SonyInzone, BrokenRepliesAreSkippedAndTheWaitGoesOn) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        resetInzoneSequence();
+        // The request carries 7D00: the sum of a len-11 frame, 7D, then lands
+        // on its sequence's high byte, so that frame fails on its length alone.
+        resetInzoneSequence(0x7CFF);
         SimBus bus;
         SimInzoneReceiver receiver(bus, kH9, false);
         receiver.strays = [&c](uint16_t sequence) {

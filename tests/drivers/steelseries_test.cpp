@@ -144,7 +144,7 @@ TEST_F(SteelSeriesDesk, Rival3AndRivalPro) {
     // The base station's other reports come first.
     pro.vendor->onWrite = [&pro](const Bytes& w) {
         if (w.size() < 2 || w[1] != 0x92) return;
-        pro.vendor->queueInput(hex("00 92 01 40"), 1);
+        pro.vendor->queueInput(hex("00 92 01 1E"), 1);
         pro.vendor->queueInput(hex("00 05 00 00"), 2);
         pro.vendor->queueInput(hex("00 92 00 40"), 3);
     };

@@ -182,11 +182,12 @@ TEST_F(Sum55Mice, CableAndReceiverOfOneMouseAreOneReading) {
 
 TEST_F(Sum55Mice, SkippedAndFilteredCollectionsAreNeverOpened) {
     SimSum55Mouse skipped(bus, 0x373B, 0x1203);
+    // A further candidate, listed ahead of the mouse's own collections: the
+    // 0xFF02 collection is asked first and answers before it is reached.
+    SimCollection& other = bus.add(simHidPath(0x373B, 0x1100, 3, 0), 0x373B, 0x1100, 0xFF00, 1, 33, 33, 0);
     SimSum55Mouse mouse(bus, 0x373B, 0x1100, L"ATK Mouse");
     // Short of 17-byte reports on a vendor page: not a candidate.
     SimCollection& narrow = bus.add(simHidPath(0x373B, 0x1100, 2, 0), 0x373B, 0x1100, 0xFF00, 1, 16, 17, 0);
-    // A further candidate: the 0xFF02 collection answers before it is reached.
-    SimCollection& other = bus.add(simHidPath(0x373B, 0x1100, 3, 0), 0x373B, 0x1100, 0xFF00, 1, 33, 33, 0);
     scan();
     EXPECT_EQ(only().key, L"kysona:373B:1100");
     EXPECT_EQ(skipped.command->count(K::Open), 1);

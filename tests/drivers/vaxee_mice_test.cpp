@@ -102,6 +102,7 @@ TEST_F(VaxeeDesk, ReceiverUnpluggedBetweenScans) {
     EXPECT_EQ(gone.percent, -1);
     EXPECT_FALSE(gone.charging);
     EXPECT_EQ(gone.name, L"VAXEE 8K Wireless");
+    EXPECT_EQ(gone.vid, 0x3057);  // unclaimed, so nothing else fills it in
     EXPECT_FALSE(ctx.isClaimed(0x3057, 0x2002));
 
     scan();

@@ -45,6 +45,8 @@ TEST_F(WraithIncott, ModelIdDecidesTheDriver) {
         EXPECT_EQ(r.connection, L"2.4 GHz receiver");
         if (c.modelId == 19) EXPECT_TRUE(mouse.wakes.empty());
         else EXPECT_EQ(mouse.wakes, (std::vector<uint8_t>{0x00, 0x01, 0x02, 0x04, 0x03}));
+        // The mouse's collection, listed last, is asked first and answers.
+        EXPECT_EQ(mouse.settings.count(SimRequest::SetFeature), 0);
         mouse.unplug();
     }
 }

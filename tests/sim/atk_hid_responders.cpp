@@ -14,9 +14,9 @@ Bytes nkAnswer(uint8_t command, uint8_t status, uint8_t value) {
     return {kNkId, kNkMarker, status, 0x00, 0x00, command, 0x00, value};
 }
 
-Bytes v75xAnswer(uint16_t sequence, uint8_t level, uint8_t state) {
-    return {0x04, static_cast<uint8_t>(sequence & 0xFF), static_cast<uint8_t>(sequence >> 8), 0x1A, 0, 0, 0, 0, level,
-            state};
+Bytes v75xAnswer(uint16_t sequence, uint8_t level, uint8_t state, uint8_t byte5 = 0, uint8_t byte6 = 0) {
+    return {0x04, static_cast<uint8_t>(sequence & 0xFF), static_cast<uint8_t>(sequence >> 8), 0x1A, 0, byte5, byte6, 0,
+            level, state};
 }
 
 }  // namespace
@@ -56,5 +56,9 @@ void SimAtkV75x::received(const Bytes& r) {
     sequences.push_back(sequence);
     if (asleep) return;
     if (staleReplyFirst) collection.queueInput(v75xAnswer(static_cast<uint16_t>(sequence - 1), 5, 0), 10);
+    if (busyRepliesFirst) {
+        collection.queueInput(v75xAnswer(sequence, 5, 0, 0x01, 0x00), 15);
+        collection.queueInput(v75xAnswer(sequence, 5, 0, 0x00, 0x01), 20);
+    }
     collection.queueInput(v75xAnswer(sequence, level, state), 30);
 }

@@ -8,7 +8,8 @@
 //
 // V75X keyboard, cable (320F:5055) or dongle (320F:5088), vendor collection
 // FF1C/0x92 with 32-byte reports: takes 04 seq-lo seq-hi 1A and answers
-// 04 seq-lo seq-hi 1A 00 00 00 00 level state.
+// 04 seq-lo seq-hi 1A 00 00 00 00 level state; while busy it first answers
+// with a non-zero status in byte 5 or byte 6 and a stale level.
 #include "tests/sim/sim_bus.h"
 
 #include <cstdint>
@@ -41,6 +42,7 @@ public:
     uint8_t state = 0;            // 0 not charging, 1 or 2 charging
     bool asleep = false;          // no answer
     bool staleReplyFirst = false; // an answer with the previous sequence ahead of each one
+    bool busyRepliesFirst = false; // two busy answers (byte 5, then byte 6 set) ahead of each one
 
     std::vector<uint16_t> sequences;  // of the requests received, in order
 

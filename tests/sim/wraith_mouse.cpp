@@ -4,8 +4,11 @@
 
 SimWraithMouse::SimWraithMouse(SimBus& bus, uint16_t pid, uint8_t modelId_, int instance)
     : status(bus.add(simHidPath(0x093A, pid, 1, 1, instance), 0x093A, pid, 0xFF05, 0x0001, 8, 0, 0)),
-      feature(bus.add(simHidPath(0x093A, pid, 1, 2, instance), 0x093A, pid, 0xFF05, 0x0002, 0, 0, 65)),
+      settings(bus.add(simHidPath(0x093A, pid, 1, 2, instance), 0x093A, pid, 0xFF05, 0x0003, 0, 0, 17)),
+      feature(bus.add(simHidPath(0x093A, pid, 1, 3, instance), 0x093A, pid, 0xFF05, 0x0002, 0, 0, 65)),
       modelId(modelId_) {
+    settings.onSetFeature = [](const Bytes& request) { return !request.empty() && request[0] == 0x05; };
+    settings.onGetFeature = [](uint8_t id, Bytes&) { return id == 0x05; };
     feature.onSetFeature = [this](const Bytes& request) {
         if (request.size() < 3 || request[0] != 0x09) return false;
         asked_ = request[1];

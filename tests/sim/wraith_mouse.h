@@ -1,7 +1,9 @@
 #pragma once
 // The device side of the chip behind the Wraith W1 and Incott mice (VID 093A):
 // feature report 09 on a vendor collection of page FF05, and battery status
-// input reports on another collection of that page.
+// input reports on another collection of that page. A third one of that page,
+// listed before the mouse's, holds the receiver's own feature report 05 and
+// refuses every other report id.
 // - 09 8F: the next reads of report 9 answer 09 8F 00 modelId after
 //   `modelLatePolls` reads of 09 00; with modelId 0 it never answers.
 // - 09 86 v: the wake-up; the next read answers 09 86. Once `wakesBeforeStatus`
@@ -18,8 +20,9 @@ struct SimWraithMouse {
     SimWraithMouse(const SimWraithMouse&) = delete;
     SimWraithMouse& operator=(const SimWraithMouse&) = delete;
 
-    SimCollection& status;   // input 8
-    SimCollection& feature;  // feature 65, listed after the status collection
+    SimCollection& status;    // input 8
+    SimCollection& settings;  // feature 17, report 05 only
+    SimCollection& feature;   // feature 65, listed last
     uint8_t modelId;
     int modelLatePolls = 2;
     Bytes statusReport;
@@ -31,6 +34,7 @@ struct SimWraithMouse {
 
     void unplug() {
         status.unplug();
+        settings.unplug();
         feature.unplug();
     }
 
