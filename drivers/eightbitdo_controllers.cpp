@@ -167,8 +167,6 @@ int rank(const DeviceReading& r) { return !r.connected ? 0 : r.asleep ? 1 : 2; }
 
 }  // namespace
 
-std::span<const EightBitDoModelRow> eightBitDoModels() { return kEightBitDoModelTable; }
-
 bool eightBitDoTransact(HidDevice& device, const Bytes& request, uint8_t replyKey, Bytes& reply) {
     // A short report ends the wait as a failure; other replies are dropped.
     const auto decisive = [replyKey](const Bytes& r) {

@@ -4,7 +4,6 @@
 #include "devices/hid_device.h"
 
 #include <cstdint>
-#include <span>
 #include <string>
 
 struct EightBitDoModelRow {
@@ -12,8 +11,6 @@ struct EightBitDoModelRow {
     const wchar_t* name;
     bool readFeature6First;  // the controller sends its battery only after feature report 6 was read
 };
-
-std::span<const EightBitDoModelRow> eightBitDoModels();
 
 // Flush, write the command, then wait up to 300 ms for its reply: true with
 // the reply (19 bytes or more, with this reply key) in reply.
