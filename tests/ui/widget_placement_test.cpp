@@ -66,7 +66,7 @@ protected:
     HWND target = nullptr;
 };
 
-TEST_F(WidgetPlacement, HorizontalBesideTheNotificationAreaWithTheRebarShrunk) {
+TEST_F(WidgetPlacement, HorizontalBesideTheNotificationAreaWithTheBandEndingWhereItStarts) {
     SimTaskbarShape shape;
     shape.visible = true;
     SimTaskbar taskbar(shape);
@@ -80,6 +80,18 @@ TEST_F(WidgetPlacement, HorizontalBesideTheNotificationAreaWithTheRebarShrunk) {
     EXPECT_EQ(screenRect(taskbar.rebar).left, 60);
     EXPECT_EQ(screenRect(taskbar.rebar).right, widget.left);
     EXPECT_TRUE(IsWindowVisible(mainWidget));
+
+    // As the widget narrows the band gets its room back.
+    for (const size_t count : {40u, 10u, 1u, 0u}) {
+        setWidgetItems(mice(count), L"t");
+        EXPECT_EQ(screenRect(taskbar.rebar).right, screenRect(mainWidget).left) << count << " devices";
+    }
+    // But it never reaches further than Explorer last made it.
+    MoveWindow(taskbar.rebar, 60, 0, 1340, 48, FALSE);
+    setWidgetItems(mice(40), L"t");
+    EXPECT_EQ(screenRect(taskbar.rebar).right, screenRect(mainWidget).left);
+    setWidgetItems(mice(1), L"t");
+    EXPECT_EQ(screenRect(taskbar.rebar).right, 1400);
 }
 
 TEST_F(WidgetPlacement, KeepsLeftOfFeedsWindowsAndTheProbedWidgetsButton) {
@@ -182,25 +194,6 @@ TEST_F(WidgetPlacement, ManyDevicesStayBetweenTheTaskButtonsAndTheNotificationAr
         EXPECT_EQ(widgetTooltipText, L"every device");
         destroyTaskbarWidget();
     }
-}
-
-TEST_F(WidgetPlacement, TheBandGetsItsRoomBackAsTheWidgetNarrows) {
-    SimTaskbarShape shape;
-    shape.visible = true;
-    SimTaskbar taskbar(shape);
-    // Up to the notification area, as Explorer lays it out with no widget.
-    MoveWindow(taskbar.rebar, 60, 0, 1640, 48, FALSE);
-    create();
-    for (const size_t count : {40u, 10u, 1u, 0u}) {
-        setWidgetItems(mice(count), L"t");
-        EXPECT_EQ(screenRect(taskbar.rebar).right, screenRect(mainWidget).left) << count << " devices";
-    }
-    // Never further than Explorer last made it reach.
-    MoveWindow(taskbar.rebar, 60, 0, 1340, 48, FALSE);
-    setWidgetItems(mice(40), L"t");
-    EXPECT_EQ(screenRect(taskbar.rebar).right, screenRect(mainWidget).left);
-    setWidgetItems(mice(1), L"t");
-    EXPECT_EQ(screenRect(taskbar.rebar).right, 1400);
 }
 
 class SecondaryWidgets : public WidgetPlacement {};
