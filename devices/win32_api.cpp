@@ -79,6 +79,7 @@ ZV_FORWARD(MonitorFromWindow)
 ZV_FORWARD(MonitorFromPoint)
 ZV_FORWARD(GetMonitorInfoW)
 ZV_FORWARD(EnumDisplayDevicesW)
+ZV_FORWARD(GetDpiForWindow)
 // Winsock.
 ZV_FORWARD(WSAStartup)
 ZV_FORWARD(socket)
@@ -167,6 +168,7 @@ constinit const Win32Api realApi = {
     ZV_REAL(MonitorFromPoint),
     ZV_REAL(GetMonitorInfoW),
     ZV_REAL(EnumDisplayDevicesW),
+    ZV_REAL(GetDpiForWindow),
     // Winsock.
     ZV_REAL(WSAStartup),
     ZV_REAL(socket),

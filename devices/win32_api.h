@@ -97,6 +97,9 @@ struct Win32Api {
     decltype(&::MonitorFromPoint) MonitorFromPoint;
     decltype(&::GetMonitorInfoW) GetMonitorInfoW;
     decltype(&::EnumDisplayDevicesW) EnumDisplayDevicesW;
+    // Widget painting: a taskbar's DPI, which Wine reports alike for every
+    // window, so tests give each stand-in taskbar a DPI of its own.
+    decltype(&::GetDpiForWindow) GetDpiForWindow;
 
     // Winsock: RFCOMM sockets to Bluetooth devices, whose connects and waits
     // tests answer from simulated peers on the virtual clock.

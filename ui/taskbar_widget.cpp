@@ -3,6 +3,7 @@
 #include "devices/win32_api.h"
 #include "ui/taskbar_probe.h"
 #include "ui/theme.h"
+#include "ui/widget_fit.h"
 #include "ui/widget_placement.h"
 
 #include <commctrl.h>
@@ -19,6 +20,7 @@ UINT widgetClickMessage = 0;
 bool mainWidgetHover = false;
 WidgetSize mainWidgetSize;
 int32_t mainWidgetDpi = 0;
+int32_t mainWidgetRoom = kUnboundedExtent;
 int32_t mainWidgetPlacedExtent = -1;
 bool mainWidgetHiddenByChoice = false;
 bool widgetLightTheme = false;
@@ -200,7 +202,8 @@ void setWidgetHover(HWND window, bool hover) {
 
 void repaintMainWidget() {
     if (!mainWidget) return;
-    paintWidget(mainWidget, mainTaskbar, mainWidgetHover, mainWidgetSize);
+    mainWidgetRoom = roomForMainWidget();
+    paintWidget(mainWidget, mainTaskbar, mainWidgetHover, mainWidgetRoom, mainWidgetSize);
     mainWidgetPlacedExtent = -1;
 }
 

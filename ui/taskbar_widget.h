@@ -37,6 +37,7 @@ extern UINT widgetClickMessage;
 extern bool mainWidgetHover;
 extern WidgetSize mainWidgetSize;       // of the last painting
 extern int32_t mainWidgetDpi;           // DPI of the last painting
+extern int32_t mainWidgetRoom;          // the length along the taskbar the last painting was fitted to
 extern int32_t mainWidgetPlacedExtent;  // at the last placement; -1 forces the next one
 extern bool mainWidgetHiddenByChoice;   // the monitor choice names one secondary monitor
 extern bool widgetLightTheme;
@@ -69,9 +70,11 @@ void setWidgetBackground(bool on);
 void setWidgetLightTheme(bool light);
 
 // Paints the items into the layered window at the DPI of widgetDpi, sized to
-// the taskbar's client area; outSize gets the painted size, 0 x 0 when
+// the taskbar's client area and laid out for that taskbar's orientation;
+// items that would make it longer than maxExtent along the taskbar are left
+// out (kUnboundedExtent: none). outSize gets the painted size, 0 x 0 when
 // nothing could be painted.
-void paintWidget(HWND window, HWND taskbar, bool hover, WidgetSize& outSize);
+void paintWidget(HWND window, HWND taskbar, bool hover, int maxExtent, WidgetSize& outSize);
 // The DPI of dpiWindow, else of mainTaskbar; 96 when neither gives one.
 int widgetDpi();
 // n at 96 DPI at widgetDpi.

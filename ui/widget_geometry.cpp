@@ -26,9 +26,11 @@ int mainXFromAnchor(long clientAnchor, int widgetWidth, int gap, int scaledOffse
     return static_cast<int>(clientAnchor) - widgetWidth - gap - scaledOffset;
 }
 
-std::optional<int> rebarNewWidth(int edge, int rebarWidth, int x) {
-    if (edge < x && x < edge + rebarWidth) return x - edge;
-    return std::nullopt;
+std::optional<int> bandNewExtent(int edge, int extent, int explorerExtent, int widgetStart) {
+    if (widgetStart < edge) return std::nullopt;
+    const int wanted = std::min(widgetStart - edge, explorerExtent);
+    if (wanted == extent) return std::nullopt;
+    return wanted;
 }
 
 int verticalY(int notifyTopClient, int widgetHeight, int gap, int scaledOffset, int clientBottom) {

@@ -26,8 +26,11 @@ long horizontalAnchor(const RECT& notifyArea, bool rtl, const std::vector<Avoide
                       const RECT& widgetsButton, const RECT& taskbar, int widgetWidth, int gap);
 // Client x from the anchor already converted to client coordinates.
 int mainXFromAnchor(long clientAnchor, int widgetWidth, int gap, int scaledOffset);
-// The rebar's new width, or none when x does not fall inside it.
-std::optional<int> rebarNewWidth(int edge, int rebarWidth, int x);
+// The task-button band's new length along the taskbar, or none when it
+// stays: it ends where the widget starts (widgetStart, client coordinates
+// like edge, its leading edge), given back as the widget shrinks, but never
+// longer than the length Explorer last gave it.
+std::optional<int> bandNewExtent(int edge, int extent, int explorerExtent, int widgetStart);
 // Client y on a vertical taskbar: above the notification area, kept inside the client area.
 int verticalY(int notifyTopClient, int widgetHeight, int gap, int scaledOffset, int clientBottom);
 // Client x on a vertical taskbar: centred when there is room for it.
@@ -57,7 +60,7 @@ std::optional<std::wstring> displayNumber(const std::wstring& device);
 
 struct WantedTaskbars {
     std::vector<size_t> wanted;  // indexes into the listed taskbars
-    bool hideMain = false;
+    bool hideMain = false;       // the main widget gives way to the chosen one while that one shows
 };
 // The monitor choice against the listed taskbars' monitor ids.
 WantedTaskbars wantedTaskbars(const std::wstring& choice, const std::vector<std::wstring>& ids);

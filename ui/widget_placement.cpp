@@ -6,11 +6,13 @@
 #include "state/settings.h"
 #include "ui/taskbar_probe.h"
 #include "ui/taskbar_widget.h"
+#include "ui/widget_fit.h"
 #include "ui/widget_geometry.h"
 
 #include <commctrl.h>
 
 #include <algorithm>
+#include <optional>
 
 std::vector<WidgetWindow> secondaryWidgets;
 std::wstring appliedMonitorChoice = kWidgetMonitorAll;
@@ -30,6 +32,15 @@ struct MainPlacement {
     int position = 0;  // x, or y when vertical
 };
 MainPlacement lastMain;
+
+// The length Explorer gave the task-button band, so the room the widget took
+// is given back as the widget shrinks, and no more than that.
+struct BandMemory {
+    HWND band = nullptr;
+    int explorerExtent = 0;
+    int givenExtent = -1;  // what the widget left it last; -1: untouched
+};
+BandMemory bandMemory;
 
 bool sameRect(const RECT& a, const RECT& b) {
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
@@ -59,6 +70,41 @@ long toClientX(HWND taskbar, long screenX) {
     return p.x;
 }
 
+// The band's rectangle in the taskbar's client coordinates, left < right even
+// on a mirrored taskbar (where mapping swaps the edges and left is its leading
+// edge); false when the taskbar has no band the widget pushes aside.
+bool bandClientRect(RECT& out) {
+    if (!mainRebar || !IsWindow(mainRebar) || !GetWindowRect(mainRebar, &out)) return false;
+    MapWindowPoints(nullptr, mainTaskbar, reinterpret_cast<POINT*>(&out), 2);
+    out = {std::min(out.left, out.right), std::min(out.top, out.bottom), std::max(out.left, out.right),
+           std::max(out.top, out.bottom)};
+    return true;
+}
+
+// The band's new length so it ends where the widget starts (edge and extent
+// along the taskbar), or none when it stays.
+std::optional<int> fitBand(int edge, int extent, int widgetStart) {
+    if (bandMemory.band != mainRebar || extent != bandMemory.givenExtent) bandMemory = {mainRebar, extent, -1};
+    const std::optional<int> newExtent = bandNewExtent(edge, extent, bandMemory.explorerExtent, widgetStart);
+    if (newExtent) bandMemory.givenExtent = *newExtent;
+    return newExtent;
+}
+
+std::vector<AvoidedWindow> feedsWindows() {
+    std::vector<AvoidedWindow> feeds;
+    for (const wchar_t* cls : {kFeedsClass, kDynamicContentClass}) {
+        RECT r{};
+        if (visibleChildRect(mainTaskbar, cls, r)) feeds.push_back({r.left, r.right, true});
+    }
+    return feeds;
+}
+
+int notifyTopInClient(const RECT& notifyArea) {
+    POINT top{notifyArea.left, notifyArea.top};
+    MapWindowPoints(nullptr, mainTaskbar, &top, 1);
+    return top.y;
+}
+
 bool topmostAmongSiblings(HWND window) {
     return GetWindow(window, GW_HWNDPREV) == nullptr;
 }
@@ -77,19 +123,14 @@ void addTool(HWND widget) {
 
 void placeVertical(const RECT& notifyArea) {
     const auto [w, h] = mainWidgetSize;
-    POINT top{notifyArea.left, notifyArea.top};
-    MapWindowPoints(nullptr, mainTaskbar, &top, 1);
     RECT client{};
     GetClientRect(mainTaskbar, &client);
-    const int y = verticalY(top.y, h, scaleForDpi(2), scaledTaskbarOffset(), client.bottom);
+    const int y = verticalY(notifyTopInClient(notifyArea), h, scaleForDpi(2), scaledTaskbarOffset(), client.bottom);
     const int x = verticalX(client.right, w);
-    if (mainRebar && IsWindow(mainRebar)) {
-        RECT band{};
-        GetWindowRect(mainRebar, &band);
-        MapWindowPoints(nullptr, mainTaskbar, reinterpret_cast<POINT*>(&band), 2);
-        if (band.top < y && band.bottom > y)
-            MoveWindow(mainRebar, band.left, band.top, band.right - band.left, y - band.top, TRUE);
-    }
+    RECT band{};
+    if (bandClientRect(band))
+        if (const auto height = fitBand(band.top, band.bottom - band.top, y))
+            MoveWindow(mainRebar, band.left, band.top, band.right - band.left, *height, TRUE);
     RECT taskbar{};
     GetWindowRect(mainTaskbar, &taskbar);
     if (topmostAmongSiblings(mainWidget) && sameRect(lastMain.notifyArea, notifyArea) &&
@@ -102,29 +143,16 @@ void placeVertical(const RECT& notifyArea) {
 
 void placeHorizontal(const RECT& notifyArea, const RECT& taskbar) {
     const auto [w, h] = mainWidgetSize;
-    const bool rtl = isRtl(mainTaskbar);
-    std::vector<AvoidedWindow> feeds;
-    for (const wchar_t* cls : {kFeedsClass, kDynamicContentClass}) {
-        RECT r{};
-        if (visibleChildRect(mainTaskbar, cls, r)) feeds.push_back({r.left, r.right, true});
-    }
     const RECT button = currentWidgetsButtonRect();
     const int gap = scaleForDpi(2);
-    const long c = horizontalAnchor(notifyArea, rtl, feeds, button, taskbar, w, gap);
+    const long c = horizontalAnchor(notifyArea, isRtl(mainTaskbar), feedsWindows(), button, taskbar, w, gap);
     // On a mirrored taskbar client x runs leftwards from the right edge, so the
     // widget's far edge (its left on screen) is w further from the anchor.
     const int x = mainXFromAnchor(toClientX(mainTaskbar, c), w, gap, scaledTaskbarOffset());
-    if (mainRebar && IsWindow(mainRebar)) {
-        RECT band{};
-        GetWindowRect(mainRebar, &band);
-        // Mapping a mirrored window swaps the edges: left is its leading edge in client terms.
-        MapWindowPoints(nullptr, mainTaskbar, reinterpret_cast<POINT*>(&band), 2);
-        const int edge = std::min(band.left, band.right);
-        const int width = std::abs(band.right - band.left);
-        if (const auto newWidth = rebarNewWidth(edge, width, x))
-            MoveWindow(mainRebar, edge, std::min(band.top, band.bottom), *newWidth, std::abs(band.bottom - band.top),
-                       TRUE);
-    }
+    RECT band{};
+    if (bandClientRect(band))
+        if (const auto width = fitBand(band.left, band.right - band.left, x))
+            MoveWindow(mainRebar, band.left, band.top, *width, band.bottom - band.top, TRUE);
     if (topmostAmongSiblings(mainWidget) && sameRect(lastMain.notifyArea, notifyArea) &&
         sameRect(lastMain.taskbar, taskbar) && sameRect(lastMain.widgetsButton, button) &&
         mainWidgetPlacedExtent == w && lastMain.position == x)
@@ -151,6 +179,26 @@ std::vector<HWND> listSecondaryTaskbars() {
 
 }  // namespace
 
+int roomForMainWidget() {
+    HWND notify = FindWindowExW(mainTaskbar, nullptr, kNotifyAreaClass, nullptr);
+    RECT notifyArea{}, taskbar{};
+    if (!notify || !GetWindowRect(notify, &notifyArea) || !GetWindowRect(mainTaskbar, &taskbar))
+        return kUnboundedExtent;
+    // Where the task buttons start: the band's leading edge, else the taskbar's.
+    RECT band{};
+    const bool hasBand = bandClientRect(band);
+    const int gap = scaleForDpi(2), offset = scaledTaskbarOffset();
+    if (verticalTaskbar) {
+        RECT client{};
+        GetClientRect(mainTaskbar, &client);
+        return verticalY(notifyTopInClient(notifyArea), 0, gap, offset, client.bottom) - (hasBand ? band.top : 0);
+    }
+    // As wide as the taskbar, the widget would meet the widgets button wherever that sits.
+    const long anchor = horizontalAnchor(notifyArea, isRtl(mainTaskbar), feedsWindows(), currentWidgetsButtonRect(),
+                                         taskbar, taskbar.right - taskbar.left, gap);
+    return mainXFromAnchor(toClientX(mainTaskbar, anchor), 0, gap, offset) - (hasBand ? band.left : 0);
+}
+
 std::wstring monitorIdOfWindow(HWND window) {
     HMONITOR monitor = win32().MonitorFromWindow(window, MONITOR_DEFAULTTONULL);
     MONITORINFOEXW info{};
@@ -167,7 +215,7 @@ void WidgetWindow::repaint() {
     dpiWindow = taskbar;
     dpi = widgetDpi();
     WidgetSize size;
-    paintWidget(widget, taskbar, hover != 0, size);
+    paintWidget(widget, taskbar, hover != 0, kUnboundedExtent, size);
     width = size.width;
     height = size.height;
     lastX = INT_MIN;
@@ -242,7 +290,7 @@ void placeMainWidget() {
     RECT notifyArea{}, taskbar{};
     if (!notify || !GetWindowRect(notify, &notifyArea) || !GetWindowRect(mainTaskbar, &taskbar)) return;
     const bool vertical = taskbar.bottom - taskbar.top > taskbar.right - taskbar.left;
-    if (vertical != verticalTaskbar) {
+    if (vertical != verticalTaskbar || roomForMainWidget() != mainWidgetRoom) {
         verticalTaskbar = vertical;
         repaintMainWidget();
     }
@@ -261,19 +309,6 @@ void syncSecondaryWidgets() {
     std::vector<HWND> wanted;
     for (size_t i : choice.wanted)
         wanted.push_back(taskbars[i]);
-
-    if (choice.hideMain != mainWidgetHiddenByChoice && mainWidget) {
-        mainWidgetHiddenByChoice = choice.hideMain;
-        if (choice.hideMain) {
-            ShowWindow(mainWidget, SW_HIDE);
-            if (mainRebar && IsWindow(mainRebar)) {
-                RECT client{};
-                GetClientRect(mainTaskbar, &client);
-                PostMessageW(mainTaskbar, WM_SIZE, SIZE_RESTORED, MAKELPARAM(client.right, client.bottom));
-            }
-        }
-        mainWidgetPlacedExtent = -1;
-    }
 
     for (auto it = secondaryWidgets.begin(); it != secondaryWidgets.end();) {
         const bool keep = it->widget && IsWindow(it->widget) &&
@@ -302,8 +337,28 @@ void syncSecondaryWidgets() {
     }
 
     setMeasureSecondaryTaskbars(!secondaryWidgets.empty());
-    for (WidgetWindow& w : secondaryWidgets)
+    bool chosenShows = false;
+    for (WidgetWindow& w : secondaryWidgets) {
         w.place();
+        chosenShows = chosenShows || IsWindowVisible(w.widget);
+    }
+
+    // The main widget gives way only to a chosen widget that shows: its
+    // taskbar may keep it hidden (mirrored, crowded, not measured yet), and
+    // then the main widget is what keeps the devices and the menu in reach.
+    const bool hideMain = choice.hideMain && chosenShows;
+    if (hideMain != mainWidgetHiddenByChoice && mainWidget) {
+        mainWidgetHiddenByChoice = hideMain;
+        if (hideMain) {
+            ShowWindow(mainWidget, SW_HIDE);
+            if (mainRebar && IsWindow(mainRebar)) {
+                RECT client{};
+                GetClientRect(mainTaskbar, &client);
+                PostMessageW(mainTaskbar, WM_SIZE, SIZE_RESTORED, MAKELPARAM(client.right, client.bottom));
+            }
+        }
+        mainWidgetPlacedExtent = -1;
+    }
 }
 
 void applyWidgetMonitor(const std::wstring& choice) {

@@ -28,6 +28,10 @@ extern std::vector<WidgetWindow> secondaryWidgets;
 
 // Syncs the secondary widgets, then positions the main widget.
 void placeMainWidget();
+// The length along the main taskbar the main widget may take: from where the
+// task buttons start to what it keeps beside (the notification area, feeds
+// windows, the widgets button), less the user's offset.
+int roomForMainWidget();
 // Creates, removes and places secondary widgets for the monitor choice.
 void syncSecondaryWidgets();
 

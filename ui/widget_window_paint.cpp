@@ -2,9 +2,11 @@
 #include "devices/win32_api.h"
 #include "ui/gdi_objects.h"
 #include "ui/taskbar_widget.h"
+#include "ui/widget_fit.h"
 #include "ui/widget_masks.h"
 #include "ui/widget_paint.h"
 
+#include <cstdint>
 #include <cstring>
 
 HWND dpiWindow = nullptr;
@@ -18,7 +20,7 @@ constexpr int kDefaultDpi = 96;
 int widgetDpi() {
     HWND window = dpiWindow ? dpiWindow : mainTaskbar;
     if (!window) return kDefaultDpi;
-    const UINT dpi = GetDpiForWindow(window);
+    const UINT dpi = win32().GetDpiForWindow(window);
     return dpi ? static_cast<int>(dpi) : kDefaultDpi;
 }
 
@@ -26,17 +28,30 @@ int scaleForDpi(int n) {
     return scaleAtDpi(n, widgetDpi());
 }
 
-void paintWidget(HWND window, HWND taskbar, bool hover, WidgetSize& outSize) {
-    RECT client{};
+void paintWidget(HWND window, HWND taskbar, bool hover, int maxExtent, WidgetSize& outSize) {
+    RECT client{}, bounds{};
     GetClientRect(taskbar, &client);
     const int dpi = widgetDpi();
+    // Laid out for the taskbar it sits on: a secondary taskbar lies flat beside a vertical main one.
+    const bool vertical = taskbar == mainTaskbar ? verticalTaskbar
+                                                 : GetWindowRect(taskbar, &bounds) &&
+                                                       bounds.bottom - bounds.top > bounds.right - bounds.left;
     WidgetRuns runs;
+    WidgetGeometry geometry;
     {
         const WidgetFonts fonts(dpi);
-        runs = buildWidgetRuns(widgetItems, widgetLightTheme, dpi, fonts.source(widgetLightTheme));
+        const WidgetMaskSource masks = rememberingMasks(fonts.source(widgetLightTheme));
+        size_t laidOut = SIZE_MAX;
+        const auto layOut = [&](size_t count) {
+            const std::vector<WidgetItem> items(widgetItems.begin(), widgetItems.begin() + count);
+            runs = buildWidgetRuns(items, widgetLightTheme, dpi, masks);
+            geometry = layoutWidgetRuns(runs, vertical, stackedLayout, client.right, client.bottom, dpi);
+            laidOut = count;
+            return vertical ? geometry.height : geometry.width;
+        };
+        const size_t shown = itemsWithin(widgetItems.size(), maxExtent, layOut);
+        if (shown != laidOut) layOut(shown);
     }
-    const WidgetGeometry geometry =
-        layoutWidgetRuns(runs, verticalTaskbar, stackedLayout, client.right, client.bottom, dpi);
     // A size from an earlier painting would place a widget that shows nothing now.
     outSize = {};
     if (geometry.width <= 0 || geometry.height <= 0) return;

@@ -212,9 +212,10 @@ TEST_F(WidgetDisplay, StartAndNewTaskbarAndStop) {
     EXPECT_FALSE(anyDeviceIcon());
     EXPECT_FALSE(std::vector<ShellCall>(shell.calls.begin() + from, shell.calls.end()).empty());
 
+    HWND last = mainWidget;
     stopDisplay();
     EXPECT_EQ(mainWidget, nullptr);
-    EXPECT_FALSE(IsWindow(mainWidget));
+    EXPECT_FALSE(IsWindow(last));
 }
 
 }  // namespace

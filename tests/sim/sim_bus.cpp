@@ -595,6 +595,7 @@ SimBus::SimBus() {
     api_.MonitorFromPoint = simMonitorFromPoint;
     api_.GetMonitorInfoW = simGetMonitorInfo;
     api_.EnumDisplayDevicesW = simEnumDisplayDevices;
+    api_.GetDpiForWindow = simGetDpiForWindow;
     // Update check: a user who accepts notifications, or the test's SimNotificationState.
     api_.SHQueryUserNotificationState = simQueryUserNotificationState;
     // Tray menu: pages and folders open nowhere; the popup is the real one.

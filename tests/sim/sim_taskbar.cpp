@@ -119,6 +119,17 @@ BOOL WINAPI simEnumDisplayDevices(LPCWSTR device, DWORD index, PDISPLAY_DEVICEW 
     return ::EnumDisplayDevicesW(device, index, out, flags);
 }
 
+UINT WINAPI simGetDpiForWindow(HWND window) {
+    const SimTaskbar* sim = installedTaskbar;
+    const auto holds = [window](HWND taskbar) { return taskbar && (window == taskbar || IsChild(taskbar, window)); };
+    if (sim) {
+        if (holds(sim->taskbar)) return sim->dpi;
+        for (const SimSecondary& s : sim->secondaries)
+            if (holds(s.taskbar)) return s.shape.dpi;
+    }
+    return ::GetDpiForWindow(window);
+}
+
 BOOL WINAPI simUpdateLayeredWindow(HWND window, HDC screen, POINT* position, SIZE* size, HDC source,
                                    POINT* sourcePosition, COLORREF key, BLENDFUNCTION* blend, DWORD flags) {
     if (installedTaskbar) installedTaskbar->record(window, source, size);
@@ -157,6 +168,7 @@ SimTaskbar::SimTaskbar(SimTaskbarShape shape) : previous_(&win32()) {
     api_.MonitorFromPoint = simMonitorFromPoint;
     api_.GetMonitorInfoW = simGetMonitorInfo;
     api_.EnumDisplayDevicesW = simEnumDisplayDevices;
+    api_.GetDpiForWindow = simGetDpiForWindow;
     installedTaskbar = this;
     installWin32Api(&api_);
 }

@@ -40,6 +40,7 @@ struct SimSecondaryShape {
     bool rtl = false;
     bool vertical = false;  // 62 wide on the monitor's left
     bool visible = true;
+    UINT dpi = 96;  // what GetDpiForWindow reports for it and its children; may change at any time
 };
 
 struct SimSecondary {
@@ -74,6 +75,9 @@ public:
 
     // The primary monitor the seam reports while secondaries exist.
     RECT primaryMonitor{0, 0, 1920, 1080};
+    // What GetDpiForWindow reports for the main taskbar and its children (the
+    // widget too); a test changes it to move the taskbar to another monitor.
+    UINT dpi = 96;
     HWND addSecondary(const SimSecondaryShape& shape);
     // A child of the main taskbar at a client rectangle (feeds windows and the like).
     HWND addChild(const wchar_t* windowClass, RECT clientRect, bool visible = true);
@@ -92,13 +96,14 @@ private:
 };
 
 // The seam entries SimBus installs: the current SimTaskbar's window for
-// "Shell_TrayWnd" (else none), the real lookup for every other class; and
-// layered-window updates recorded by the current SimTaskbar.
+// "Shell_TrayWnd" (else none), the real lookup for every other class; the
+// stand-ins' DPIs; and layered-window updates recorded by the current SimTaskbar.
 HWND WINAPI simFindWindow(LPCWSTR windowClass, LPCWSTR title);
 HWND WINAPI simFindWindowEx(HWND parent, HWND after, LPCWSTR windowClass, LPCWSTR title);
 HMONITOR WINAPI simMonitorFromWindow(HWND window, DWORD flags);
 HMONITOR WINAPI simMonitorFromPoint(POINT point, DWORD flags);
 BOOL WINAPI simGetMonitorInfo(HMONITOR monitor, LPMONITORINFO info);
 BOOL WINAPI simEnumDisplayDevices(LPCWSTR device, DWORD index, PDISPLAY_DEVICEW out, DWORD flags);
+UINT WINAPI simGetDpiForWindow(HWND window);
 BOOL WINAPI simUpdateLayeredWindow(HWND window, HDC screen, POINT* position, SIZE* size, HDC source,
                                    POINT* sourcePosition, COLORREF key, BLENDFUNCTION* blend, DWORD flags);

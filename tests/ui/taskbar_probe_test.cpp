@@ -63,6 +63,10 @@ TEST(TaskbarProbe, TheButtonIsPublishedOnlyForTheCurrentTarget) {
     results.layouts.push_back(TaskbarLayout{x, true});
     publishProbeResults(y, results);
     EXPECT_EQ(currentWidgetsButtonRect().left, 10);
+    // A late pass for a taskbar that is no longer the target leaves the target's rectangle alone.
+    results.widgetsButton = {90, 20, 110, 40};
+    publishProbeResults(x, results);
+    EXPECT_EQ(currentWidgetsButtonRect().left, 10);
     // The target moved on while a pass for y ran: its rectangle is not shown as x's.
     wakeTaskbarProbe(x);
     results.widgetsButton = {50, 20, 70, 40};

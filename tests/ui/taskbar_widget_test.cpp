@@ -235,10 +235,15 @@ TEST_F(TaskbarWidget, DpiOfTheTaskbarOrOfTheWindowBeingPainted) {
     EXPECT_EQ(widgetDpi(), 96);
     EXPECT_EQ(scaleForDpi(10), 10);
     SimTaskbar taskbar;
+    SimSecondaryShape secondary;
+    secondary.dpi = 120;
+    const HWND other = taskbar.addSecondary(secondary);
+    taskbar.dpi = 144;
     ASSERT_TRUE(create());
-    EXPECT_EQ(widgetDpi(), static_cast<int>(GetDpiForWindow(taskbar.taskbar)));
-    dpiWindow = taskbar.notifyArea;
-    EXPECT_EQ(widgetDpi(), static_cast<int>(GetDpiForWindow(taskbar.notifyArea)));
+    EXPECT_EQ(widgetDpi(), 144);
+    EXPECT_EQ(scaleForDpi(10), 15);
+    dpiWindow = other;
+    EXPECT_EQ(widgetDpi(), 120);
 }
 
 // The real painter with the real fonts: sizes follow from the same masks.

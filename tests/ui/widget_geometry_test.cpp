@@ -2,6 +2,7 @@
 #include "ui/widget_geometry.h"
 
 #include "ui/taskbar_probe.h"
+#include "ui/widget_fit.h"
 #include "ui/widget_paint.h"
 
 #include <gtest/gtest.h>
@@ -43,9 +44,26 @@ TEST(WidgetGeometry, HorizontalAnchorKeepsLeftOfFeedsAndTheWidgetsButton) {
     EXPECT_EQ(horizontalAnchor(rtlNotify, true, {}, RECT{400, 1040, 460, 1080}, taskbar, 120, 2), 220);
     // The user's offset moves it further left.
     EXPECT_EQ(mainXFromAnchor(1700, 120, 2, 15), 1563);
-    EXPECT_EQ(rebarNewWidth(0, 1600, 1478), 1478);
-    EXPECT_FALSE(rebarNewWidth(0, 1400, 1478));
-    EXPECT_FALSE(rebarNewWidth(1500, 100, 1478));
+}
+
+TEST(WidgetGeometry, TheBandEndsWhereTheWidgetStartsWithinWhatExplorerGaveIt) {
+    EXPECT_EQ(bandNewExtent(0, 1600, 1600, 1478), 1478);
+    EXPECT_EQ(bandNewExtent(0, 1200, 1600, 1478), 1478);  // given back as the widget narrows
+    EXPECT_EQ(bandNewExtent(0, 1200, 1400, 1478), 1400);  // but never beyond Explorer's end
+    EXPECT_FALSE(bandNewExtent(0, 1400, 1400, 1478));
+    EXPECT_FALSE(bandNewExtent(1500, 100, 100, 1478));  // the widget starts before the band
+}
+
+TEST(WidgetGeometry, TheLeadingItemsThatFit) {
+    // Each item 50 long after a 16 edge: n items take 16 + 50 n.
+    const auto extent = [](size_t n) { return 16 + 50 * static_cast<int>(n); };
+    EXPECT_EQ(itemsWithin(0, 10, extent), 0u);
+    EXPECT_EQ(itemsWithin(40, kUnboundedExtent, extent), 40u);
+    EXPECT_EQ(itemsWithin(40, 2016, extent), 40u);
+    EXPECT_EQ(itemsWithin(40, 2015, extent), 39u);
+    EXPECT_EQ(itemsWithin(40, 1016, extent), 20u);
+    EXPECT_EQ(itemsWithin(40, 1015, extent), 19u);
+    EXPECT_EQ(itemsWithin(40, 0, extent), 1u);  // one shows however little room there is
 }
 
 TEST(WidgetGeometry, VerticalTaskbar) {

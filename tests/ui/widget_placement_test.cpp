@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 constexpr UINT kClick = WM_APP + 3;
@@ -24,6 +26,16 @@ void setWidgetsButton(HWND taskbar, RECT rect) {
     probedTaskbar = taskbar;
     widgetsButtonRect = rect;
     ReleaseSRWLockExclusive(&taskbarProbeLock);
+}
+
+// Mice at 0, 1, 2 ... %.
+std::vector<WidgetItem> mice(size_t count) {
+    std::vector<WidgetItem> items(count);
+    for (size_t i = 0; i < count; ++i) {
+        items[i].kind = 1;
+        items[i].value = static_cast<int>(i % 101);
+    }
+    return items;
 }
 
 class WidgetPlacement : public ::testing::Test {
@@ -54,7 +66,7 @@ protected:
     HWND target = nullptr;
 };
 
-TEST_F(WidgetPlacement, HorizontalBesideTheNotificationAreaWithTheRebarShrunk) {
+TEST_F(WidgetPlacement, HorizontalBesideTheNotificationAreaWithTheBandEndingWhereItStarts) {
     SimTaskbarShape shape;
     shape.visible = true;
     SimTaskbar taskbar(shape);
@@ -68,6 +80,18 @@ TEST_F(WidgetPlacement, HorizontalBesideTheNotificationAreaWithTheRebarShrunk) {
     EXPECT_EQ(screenRect(taskbar.rebar).left, 60);
     EXPECT_EQ(screenRect(taskbar.rebar).right, widget.left);
     EXPECT_TRUE(IsWindowVisible(mainWidget));
+
+    // As the widget narrows the band gets its room back.
+    for (const size_t count : {40u, 10u, 1u, 0u}) {
+        setWidgetItems(mice(count), L"t");
+        EXPECT_EQ(screenRect(taskbar.rebar).right, screenRect(mainWidget).left) << count << " devices";
+    }
+    // But it never reaches further than Explorer last made it.
+    MoveWindow(taskbar.rebar, 60, 0, 1340, 48, FALSE);
+    setWidgetItems(mice(40), L"t");
+    EXPECT_EQ(screenRect(taskbar.rebar).right, screenRect(mainWidget).left);
+    setWidgetItems(mice(1), L"t");
+    EXPECT_EQ(screenRect(taskbar.rebar).right, 1400);
 }
 
 TEST_F(WidgetPlacement, KeepsLeftOfFeedsWindowsAndTheProbedWidgetsButton) {
@@ -142,6 +166,34 @@ TEST_F(WidgetPlacement, RightToLeftBesideTheNotificationArea) {
     // Mirrored: the notification area sits on the left, the widget right of it.
     EXPECT_EQ(widget.left, notify.right + 2);
     EXPECT_EQ(widget.right - widget.left, mainWidgetSize.width);
+}
+
+TEST_F(WidgetPlacement, ManyDevicesStayBetweenTheTaskButtonsAndTheNotificationArea) {
+    for (const bool vertical : {false, true}) {
+        SCOPED_TRACE(vertical ? "vertical" : "horizontal");
+        SimTaskbarShape shape;
+        shape.visible = true;
+        shape.vertical = vertical;
+        SimTaskbar taskbar(shape);
+        create();
+        setWidgetItems(mice(60), L"every device");
+        const RECT band = screenRect(taskbar.rebar), notify = screenRect(taskbar.notifyArea);
+        const RECT widget = screenRect(mainWidget);
+        // Up to the band's start, short of it by less than one more device.
+        if (vertical) {
+            EXPECT_EQ(widget.bottom, notify.top - 2);
+            EXPECT_GE(widget.top, band.top);
+            EXPECT_LT(widget.top - band.top, 50);
+        } else {
+            EXPECT_EQ(widget.right, notify.left - 2);
+            EXPECT_GE(widget.left, band.left);
+            EXPECT_LT(widget.left - band.left, 80);
+        }
+        // Only the picture leaves devices out.
+        EXPECT_EQ(widgetItems.size(), 60u);
+        EXPECT_EQ(widgetTooltipText, L"every device");
+        destroyTaskbarWidget();
+    }
 }
 
 class SecondaryWidgets : public WidgetPlacement {};
@@ -249,6 +301,112 @@ TEST_F(SecondaryWidgets, RightToLeftAndUnmeasuredBridgeTaskbarsStayHidden) {
     probeNow(crowded);
     EXPECT_FALSE(IsWindowVisible(secondaryWidgets[1].widget));
     setTaskbarInspector(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+size_t paintsOf(const SimTaskbar& taskbar, HWND window) {
+    return static_cast<size_t>(std::count_if(taskbar.paints.begin(), taskbar.paints.end(),
+                                             [window](const LayeredPaint& p) { return p.window == window; }));
+}
+
+// Whichever secondary monitor is chosen, the devices stay in view: the main
+// widget gives way only while the chosen widget is shown, and the choice is kept.
+TEST_F(SecondaryWidgets, TheMainWidgetGivesWayOnlyToAChosenWidgetThatShows) {
+    static FixedInspector unreadable(false, 5000), measured(true, 5000), crowded(true, 5460);
+    struct Case {
+        const char* name;
+        bool verticalMain;
+        bool rtl;
+        bool bridge;
+        FixedInspector* probe;
+        bool shows;
+    };
+    const Case cases[] = {
+        {"mirrored", false, true, false, &measured, false},
+        {"flat beside a vertical main taskbar", true, false, false, &measured, true},
+        {"bridge not measured", false, false, true, &unreadable, false},
+        {"bridge measured", false, false, true, &measured, true},
+        {"bridge crowded", false, false, true, &crowded, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setTaskbarInspector(c.probe);
+        SimTaskbarShape shape;
+        shape.visible = true;
+        shape.vertical = c.verticalMain;
+        SimTaskbar taskbar(shape);
+        SimSecondaryShape secondary;
+        secondary.monitor = {3840, 0, 5760, 1080};
+        secondary.rtl = c.rtl;
+        secondary.compositionBridge = c.bridge;
+        taskbar.addSecondary(secondary);
+        create();
+        saveWidgetMonitor(L"\\\\.\\DISPLAY2");
+        probeNow(*c.probe);
+        ASSERT_EQ(secondaryWidgets.size(), 1u);
+        const WidgetWindow& chosen = secondaryWidgets[0];
+        EXPECT_EQ(IsWindowVisible(chosen.widget) != 0, c.shows);
+        EXPECT_EQ(IsWindowVisible(mainWidget) != 0, !c.shows);
+        EXPECT_EQ(mainWidgetHiddenByChoice, c.shows);
+        // Laid out for its own, flat taskbar.
+        EXPECT_EQ(chosen.height, 48);
+        std::wstring stored;
+        EXPECT_TRUE(readSettingString(kWidgetMonitor, kWidgetMonitorBytes, stored));
+        EXPECT_EQ(stored, L"\\\\.\\DISPLAY2");
+        destroyTaskbarWidget();
+        applyWidgetMonitor(L"all");
+    }
+    setTaskbarInspector(nullptr);
+}
+
+TEST_F(SecondaryWidgets, BesideAVerticalMainTaskbarEachWidgetShowsAndIsNotPaintedAgain) {
+    SimTaskbarShape shape;
+    shape.visible = true;
+    shape.vertical = true;
+    SimTaskbar taskbar(shape);
+    taskbar.addSecondary({});
+    create();
+    ASSERT_EQ(secondaryWidgets.size(), 1u);
+    const WidgetWindow& w = secondaryWidgets[0];
+    EXPECT_TRUE(IsWindowVisible(mainWidget));
+    EXPECT_TRUE(IsWindowVisible(w.widget));
+    EXPECT_EQ(screenRect(w.widget).right, screenRect(taskbar.secondaries[0].clock).left - 2);
+    const size_t paints = paintsOf(taskbar, w.widget);
+    placeMainWidget();
+    placeMainWidget();
+    EXPECT_EQ(paintsOf(taskbar, w.widget), paints);
+}
+
+// Moved to a monitor of another DPI, a widget is painted again at its own
+// taskbar's DPI and placed with its distances.
+TEST_F(SecondaryWidgets, ADpiChangeRepaintsAndReplacesOnlyThatWidget) {
+    SimTaskbarShape shape;
+    shape.visible = true;
+    SimTaskbar taskbar(shape);
+    taskbar.addSecondary({});
+    create();
+    ASSERT_EQ(secondaryWidgets.size(), 1u);
+    const int mainWidth = mainWidgetSize.width, secondaryWidth = secondaryWidgets[0].width;
+
+    // At 110 DPI the distances stay (s(2) is still 2), so only the DPI itself calls for a new painting.
+    taskbar.dpi = 110;
+    placeMainWidget();
+    EXPECT_EQ(mainWidgetDpi, 110);
+    EXPECT_GT(mainWidgetSize.width, mainWidth);
+    EXPECT_EQ(screenRect(mainWidget).right - screenRect(mainWidget).left, mainWidgetSize.width);
+    EXPECT_EQ(screenRect(mainWidget).right, screenRect(taskbar.notifyArea).left - 2);
+    EXPECT_EQ(secondaryWidgets[0].dpi, 96);
+    EXPECT_EQ(secondaryWidgets[0].width, secondaryWidth);
+
+    taskbar.secondaries[0].shape.dpi = 144;
+    placeMainWidget();
+    const WidgetWindow& w = secondaryWidgets[0];
+    EXPECT_EQ(w.dpi, 144);
+    EXPECT_GT(w.width, secondaryWidth);
+    EXPECT_EQ(screenRect(w.widget).right, screenRect(taskbar.secondaries[0].clock).left - 3);
 }
 
 }  // namespace
