@@ -1,13 +1,16 @@
 // Samsung Galaxy Buds: connected Bluetooth devices whose name says "buds",
 // read over an RFCOMM channel. The earbuds send status frames unprompted once
 // a channel opens; three services are tried in order (the first-generation
-// Buds answer only on the third, in their own framing). A device that answers
-// on none costs up to 7 s per service.
+// Buds answer only on the third, in their own framing). The services of one
+// device share its account of scan time, so a device that answers on none
+// costs what one silent device may, and a connect that timed out ends the
+// device: the other services would time out too.
 #include "drivers/galaxy_buds.h"
 
 #include "devices/bluetooth_properties.h"
 #include "devices/device_nodes.h"
 #include "devices/deadline.h"
+#include "devices/device_budget.h"
 #include "devices/device_properties.h"
 #include "devices/display_name.h"
 #include "devices/scan_context.h"
@@ -189,6 +192,9 @@ bool waitSocketReady(SOCKET socket, bool forWrite, int32_t ms) {
 }
 
 bool readRfcommService(uint64_t address, const GUID& service, BudsFrameFormat format, GalaxyBudsLevels& out) {
+    const DeviceKey device = bluetoothDeviceKey(address);
+    if (deviceTimeLeft(device) == 0) return false;
+    DeviceWait charged(device);
     OwnedSocket socket(win32().socket(AF_BTH, SOCK_STREAM, BTHPROTO_RFCOMM));
     if (!socket.valid()) return false;
     u_long nonBlocking = 1;
@@ -199,11 +205,11 @@ bool readRfcommService(uint64_t address, const GUID& service, BudsFrameFormat fo
     peer.serviceClassId = service;
     peer.port = 0;
     if (win32().connect(socket.get(), reinterpret_cast<const sockaddr*>(&peer), sizeof peer) != 0 &&
-        (win32().WSAGetLastError() != WSAEWOULDBLOCK || !waitSocketReady(socket.get(), true, kConnectTimeoutMs)))
+        (win32().WSAGetLastError() != WSAEWOULDBLOCK || !waitSocketReady(socket.get(), true, cutToDevice(device, kConnectTimeoutMs))))
         return false;
 
     // Listen only: the earbuds speak first.
-    const Deadline listening = Deadline::after(kListenMs);
+    const Deadline listening = Deadline::after(std::min<uint64_t>(kListenMs, deviceTimeLeft(device)));
     std::vector<uint8_t> received;
     while (received.size() < kMaxReceived) {
         const uint32_t leftMs = listening.remainingMs();
