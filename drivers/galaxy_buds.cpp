@@ -191,12 +191,16 @@ bool waitSocketReady(SOCKET socket, bool forWrite, int32_t ms) {
     return count > 0 && inSet(ready, socket) && !inSet(failed, socket);
 }
 
-bool readRfcommService(uint64_t address, const GUID& service, BudsFrameFormat format, GalaxyBudsLevels& out) {
+namespace {
+
+enum class ServiceRead { Levels, Nothing, ConnectTimedOut };
+
+ServiceRead readService(uint64_t address, const GUID& service, BudsFrameFormat format, GalaxyBudsLevels& out) {
     const DeviceKey device = bluetoothDeviceKey(address);
-    if (deviceTimeLeft(device) == 0) return false;
+    if (deviceTimeLeft(device) == 0) return ServiceRead::Nothing;
     DeviceWait charged(device);
     OwnedSocket socket(win32().socket(AF_BTH, SOCK_STREAM, BTHPROTO_RFCOMM));
-    if (!socket.valid()) return false;
+    if (!socket.valid()) return ServiceRead::Nothing;
     u_long nonBlocking = 1;
     win32().ioctlsocket(socket.get(), FIONBIO, &nonBlocking);
     SOCKADDR_BTH peer{};
@@ -204,24 +208,37 @@ bool readRfcommService(uint64_t address, const GUID& service, BudsFrameFormat fo
     peer.btAddr = address;
     peer.serviceClassId = service;
     peer.port = 0;
-    if (win32().connect(socket.get(), reinterpret_cast<const sockaddr*>(&peer), sizeof peer) != 0 &&
-        (win32().WSAGetLastError() != WSAEWOULDBLOCK || !waitSocketReady(socket.get(), true, cutToDevice(device, kConnectTimeoutMs))))
-        return false;
+    if (win32().connect(socket.get(), reinterpret_cast<const sockaddr*>(&peer), sizeof peer) != 0) {
+        if (win32().WSAGetLastError() != WSAEWOULDBLOCK) return ServiceRead::Nothing;
+        // A refusal also ends the wait, but early.
+        const int32_t wait = cutToDevice(device, kConnectTimeoutMs);
+        const uint64_t start = win32().GetTickCount64();
+        if (!waitSocketReady(socket.get(), true, wait))
+            return win32().GetTickCount64() - start >= static_cast<uint64_t>(wait) ? ServiceRead::ConnectTimedOut
+                                                                                   : ServiceRead::Nothing;
+    }
 
     // Listen only: the earbuds speak first.
     const Deadline listening = Deadline::after(std::min<uint64_t>(kListenMs, deviceTimeLeft(device)));
     std::vector<uint8_t> received;
     while (received.size() < kMaxReceived) {
         const uint32_t leftMs = listening.remainingMs();
-        if (leftMs == 0 || !waitSocketReady(socket.get(), false, static_cast<int32_t>(leftMs))) return false;
+        if (leftMs == 0 || !waitSocketReady(socket.get(), false, static_cast<int32_t>(leftMs)))
+            return ServiceRead::Nothing;
         char chunk[kReceiveChunk];
         const int room = static_cast<int>(std::min<size_t>(kReceiveChunk, kMaxReceived - received.size()));
         const int got = win32().recv(socket.get(), chunk, room, 0);
-        if (got <= 0) return false;
+        if (got <= 0) return ServiceRead::Nothing;
         received.insert(received.end(), chunk, chunk + got);
-        if (scanGalaxyBudsFrames(received.data(), received.size(), format, out)) return true;
+        if (scanGalaxyBudsFrames(received.data(), received.size(), format, out)) return ServiceRead::Levels;
     }
-    return false;
+    return ServiceRead::Nothing;
+}
+
+}  // namespace
+
+bool readRfcommService(uint64_t address, const GUID& service, BudsFrameFormat format, GalaxyBudsLevels& out) {
+    return readService(address, service, format, out) == ServiceRead::Levels;
 }
 
 void ScanContext::scanGalaxyBuds() {
@@ -229,9 +246,11 @@ void ScanContext::scanGalaxyBuds() {
     if (candidates.empty() || !winsockStarted()) return;
     for (const GalaxyBudsCandidate& candidate : candidates) {
         GalaxyBudsLevels levels;
-        const bool answered = std::any_of(std::begin(kServices), std::end(kServices), [&](const RfcommService& s) {
-            return readRfcommService(candidate.address, s.serviceClassId, s.format, levels);
-        });
-        if (answered) readings.push_back(budsReading(candidate, levels));
+        for (const RfcommService& s : kServices) {
+            const ServiceRead read = readService(candidate.address, s.serviceClassId, s.format, levels);
+            if (read == ServiceRead::Levels) readings.push_back(budsReading(candidate, levels));
+            // A device whose connect timed out on one service would on the others.
+            if (read != ServiceRead::Nothing) break;
+        }
     }
 }

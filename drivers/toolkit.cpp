@@ -67,6 +67,7 @@ bool requestReply(HidDevice& device, const Bytes& request, const std::function<b
     return listenForInput(device, budget.within(timeoutMs), [&](const Bytes& report) {
         if (!matches(report)) return false;
         reply = report;
+        device.markAnswered();
         return true;
     });
 }

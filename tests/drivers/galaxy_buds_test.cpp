@@ -189,7 +189,7 @@ TEST_F(GalaxyBuds, EveryWayAServiceFailsCostsAtMostItsTimeOutsWithinTheDeviceBud
         size_t attempts;
     } cases[] = {
         {"refuses", SimRfcommService{}.refuses(), 40, 0, 3},
-        {"never answers the connect", SimRfcommService{}.neverAnswers(), kDeviceReadBudgetMs, 0, 1},
+        {"never answers the connect", SimRfcommService{}.neverAnswers(), kDeviceReadBudgetMs - 1, 0, 1},
         {"silent", SimRfcommService{}.silent(), kDeviceReadBudgetMs, 0, 1},
         {"closes after noise", [] {
              SimRfcommService s;

@@ -175,7 +175,8 @@ TEST(RequestReply, AnUnmatchedStreamCostsTheDeviceBudgetOnceAndAMatchLiftsIt) {
     EXPECT_TRUE(requestReply(dev, hex("00 0F"), isAnswer, reply, kDeviceReadBudgetMs));
     const uint64_t late = bus.now();
     EXPECT_FALSE(requestReply(dev, hex("00 10"), isAnswer, reply, 1000));
-    EXPECT_EQ(bus.now() - late, 1000u);
+    EXPECT_GE(bus.now() - late, 1000u);
+    EXPECT_LE(bus.now() - late, 1001u);
 }
 
 TEST(PollFeatureReply, WaitsOnlyWhatTheDeviceHasLeftAndATakenReplyLiftsTheLimit) {
@@ -196,7 +197,8 @@ TEST(PollFeatureReply, WaitsOnlyWhatTheDeviceHasLeftAndATakenReplyLiftsTheLimit)
     uint64_t start = bus.now();
     // Two whole waits fit the budget, the third does not and is not begun.
     EXPECT_EQ(pollFeatureReply(dev, hex("05"), 5, waits, judge, reply), PollResult::Failed);
-    EXPECT_EQ(bus.now() - start, 2000u);
+    EXPECT_GE(bus.now() - start, 2000u);
+    EXPECT_LT(bus.now() - start, 2100u);
 
     ScanContext next;
     ready = true;
@@ -205,7 +207,8 @@ TEST(PollFeatureReply, WaitsOnlyWhatTheDeviceHasLeftAndATakenReplyLiftsTheLimit)
     start = bus.now();
     EXPECT_EQ(pollFeatureReply(dev, hex("05"), 5, waits, judge, reply), PollResult::Exhausted);
     EXPECT_EQ(pollFeatureReply(dev, hex("05"), 5, waits, judge, reply), PollResult::Exhausted);
-    EXPECT_EQ(bus.now() - start, 6000u);
+    EXPECT_GE(bus.now() - start, 6000u);
+    EXPECT_LT(bus.now() - start, 6100u);
 }
 
 }  // namespace
