@@ -267,10 +267,10 @@ TEST_F(RazerHeadsets, BarracudaProSlowToGiveItsLevelStillGetsItsChargingAsked) {
     SimPaPiReceiver receiver(bus, 0x053A, Carrier::A);
     receiver.level = 70;
     receiver.charging = true;
-    // Two level queries go unanswered; the third is answered just short of
-    // two seconds into the read, and so would be the charging query.
+    // Two level queries go unanswered; the third is answered about 2.4 s into
+    // the read, close to the budget, and the charging query as slowly.
     receiver.levelQueriesUnanswered = 2;
-    receiver.replyDelayMs = 80;
+    receiver.replyDelayMs = 500;
     scan();
     const DeviceReading& r = only();
     EXPECT_EQ(r.percent, 70);
