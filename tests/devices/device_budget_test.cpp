@@ -13,14 +13,12 @@ namespace {
 
 constexpr uint16_t kVid = 0x1234, kPid = 0x5678, kOtherPid = 0x5679;
 
+// The collection as the scan's enumeration lists it.
 HidInterfaceInfo infoOf(const SimCollection& c) {
-    HidInterfaceInfo info;
-    info.path = c.path;
-    info.vid = c.vid;
-    info.pid = c.pid;
-    info.interfaceNumber = parseInterfaceNumber(c.path);
-    info.caps = c.caps;
-    return info;
+    for (HidInterfaceInfo& info : enumerateHidInterfaces())
+        if (info.path == c.path) return info;
+    ADD_FAILURE() << "not listed";
+    return {};
 }
 
 class DeviceBudget : public ::testing::Test {
