@@ -1,15 +1,30 @@
 #pragma once
 // A point on the seam's tick-count clock that bounds how long something may
-// take. Every device read in a scan has one, so no device, however slow or
-// hostile, can hold the scan; tests run it on virtual time.
+// take; tests run it on virtual time.
+//
+// What holds for a scan: every device wait has its own time-out, and on top
+// of it the scan keeps one account per device (devices/device_budget.h). A
+// device, meaning one VID:PID with all its collections and slots or one
+// Bluetooth device with all its services, that has given nothing usable
+// (silent, failing, or streaming replies that never match) waits at most
+// kDeviceReadBudgetMs in a scan, or once the one longer window its family
+// listens for an unsolicited report. A device that has answered runs its
+// exchange to the end, each wait bounded by its own time-out.
 #include "devices/win32_api.h"
 
 #include <algorithm>
 #include <cstdint>
 
-// What one device's whole read may take: its identification, name and level.
-// A well-behaved device needs a small fraction of it.
-inline constexpr uint32_t kDeviceReadBudgetMs = 2000;
+// What one device that gives nothing usable may wait in a scan, over all its
+// collections. A well-behaved device needs a small fraction of it.
+inline constexpr uint32_t kDeviceReadBudgetMs = 2500;
+
+// The families that listen longer for a report the device sends unasked: the
+// one window such a device may cost a scan instead.
+inline constexpr uint32_t kSteamListenWindowMs = 5000;
+inline constexpr uint32_t kRapooListenWindowMs = 5000;
+inline constexpr uint32_t kXentaListenWindowMs = 5000;
+inline constexpr uint32_t kAirPodsWatchWindowMs = 3000;
 
 class Deadline {
 public:

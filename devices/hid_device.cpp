@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cwchar>
 #include <cwctype>
+#include <memory>
 #include <utility>
 
 namespace {
@@ -172,9 +173,12 @@ void HidDevice::flush() {
     if (isOpen()) win32().HidD_FlushQueue(handle);
 }
 
+// Every transfer below is charged to the device's account, and a device
+// whose account is spent gets no more transfers this scan but unwaited writes.
 bool HidDevice::getFeature(uint8_t reportId, Bytes& buffer) {
     const size_t length = info.caps.FeatureReportByteLength;
-    if (!isOpen() || length == 0) return false;
+    if (!isOpen() || length == 0 || deviceTimeLeft(key()) == 0) return false;
+    DeviceWait charged(key());
     // hid.dll wants a buffer of the collection's full feature length, id first.
     buffer.assign(length, 0);
     buffer[0] = reportId;
@@ -183,7 +187,8 @@ bool HidDevice::getFeature(uint8_t reportId, Bytes& buffer) {
 
 bool HidDevice::getInputReport(uint8_t reportId, Bytes& buffer) {
     const size_t length = info.caps.InputReportByteLength;
-    if (!isOpen() || length == 0) return false;
+    if (!isOpen() || length == 0 || deviceTimeLeft(key()) == 0) return false;
+    DeviceWait charged(key());
     buffer.assign(length, 0);
     buffer[0] = reportId;
     return win32().HidD_GetInputReport(handle, buffer.data(), static_cast<ULONG>(length)) != FALSE;
@@ -191,13 +196,17 @@ bool HidDevice::getInputReport(uint8_t reportId, Bytes& buffer) {
 
 bool HidDevice::setFeature(const Bytes& bytes) {
     const size_t length = info.caps.FeatureReportByteLength;
-    if (!isOpen() || length == 0) return false;
+    if (!isOpen() || length == 0 || deviceTimeLeft(key()) == 0) return false;
+    DeviceWait charged(key());
     Bytes buffer = fitToLength(bytes, length);
     return win32().HidD_SetFeature(handle, buffer.data(), static_cast<ULONG>(length)) != FALSE;
 }
 
 bool HidDevice::getFeatureByte(uint8_t reportId, uint8_t& value) {
     if (!isOpen() || !overlapped || reportId == 0 || info.caps.FeatureReportByteLength <= 1) return false;
+    const uint32_t left = deviceTimeLeft(key());
+    if (left == 0) return false;
+    DeviceWait charged(key());
     uint8_t buffer[2] = {reportId, 0xFF};
     OVERLAPPED ov{};
     ov.hEvent = transferEvent();
@@ -206,7 +215,7 @@ bool HidDevice::getFeatureByte(uint8_t reportId, uint8_t& value) {
     BOOL ok = win32().DeviceIoControl(handle, IOCTL_HID_GET_FEATURE, buffer, sizeof(buffer), buffer,
                                       sizeof(buffer), &bytes, &ov);
     if (!ok && GetLastError() == ERROR_IO_PENDING) {
-        if (win32().WaitForSingleObject(ov.hEvent, kFeatureByteTimeoutMs) != WAIT_OBJECT_0)
+        if (win32().WaitForSingleObject(ov.hEvent, std::min<DWORD>(kFeatureByteTimeoutMs, left)) != WAIT_OBJECT_0)
             win32().CancelIoEx(handle, &ov);
         ok = win32().GetOverlappedResult(handle, &ov, &bytes, TRUE);
     }
@@ -218,6 +227,10 @@ bool HidDevice::getFeatureByte(uint8_t reportId, uint8_t& value) {
 bool HidDevice::writeOutput(const Bytes& bytes, int32_t timeoutMs) {
     const size_t length = info.caps.OutputReportByteLength;
     if (!isOpen() || !overlapped || length == 0 || bytes.empty()) return false;
+    // With the device's time spent the write still goes out, unwaited for: it
+    // may be the one that leaves the device as it was found.
+    const int32_t cut = cutToDevice(key(), timeoutMs);
+    DeviceWait charged(key());
     // Windows takes output reports only at exactly the collection's length.
     Bytes buffer = fitToLength(bytes, length);
     OVERLAPPED ov{};
@@ -227,7 +240,7 @@ bool HidDevice::writeOutput(const Bytes& bytes, int32_t timeoutMs) {
         GetLastError() != ERROR_IO_PENDING)
         return false;
     DWORD written = 0;
-    return finishTransfer(handle, ov, static_cast<DWORD>(timeoutMs), false, written);
+    return finishTransfer(handle, ov, static_cast<DWORD>(std::max(cut, 0)), false, written);
 }
 
 bool HidDevice::writeOutputBytes(const uint8_t* bytes, size_t length, int32_t timeoutMs) {
@@ -236,7 +249,9 @@ bool HidDevice::writeOutputBytes(const uint8_t* bytes, size_t length, int32_t ti
 
 int32_t HidDevice::readInput(Bytes& reply, int32_t timeoutMs) {
     const size_t length = info.caps.InputReportByteLength;
-    if (!isOpen() || !overlapped || length == 0) return -1;
+    if (!isOpen() || !overlapped || length == 0 || deviceTimeLeft(key()) == 0) return -1;
+    timeoutMs = cutToDevice(key(), timeoutMs);
+    DeviceWait charged(key());
     Bytes buffer(length, 0);
     OVERLAPPED ov{};
     ov.hEvent = transferEvent();
@@ -253,6 +268,7 @@ int32_t HidDevice::readInput(Bytes& reply, int32_t timeoutMs) {
 }
 
 bool HidDevice::exchange(const Bytes& request, Bytes& reply, int32_t timeoutMs) {
+    DeviceWait charged(key());
     // Drop stale reports so the reply read is the answer to this request.
     flush();
     if (!writeOutput(request, kExchangeWriteTimeoutMs)) return false;
@@ -263,6 +279,9 @@ int32_t HidDevice::setOutputReportAndRead(const Bytes& request, Bytes& reply, in
     const size_t inLength = info.caps.InputReportByteLength;
     const size_t outLength = info.caps.OutputReportByteLength;
     if (!isOpen() || !overlapped || inLength == 0 || outLength == 0 || request.empty()) return -1;
+    if (deviceTimeLeft(key()) == 0) return -1;
+    timeoutMs = cutToDevice(key(), timeoutMs);
+    DeviceWait charged(key());
     Bytes out = fitToLength(request, outLength);
     Bytes buffer(inLength, 0);
     OVERLAPPED ov{};
@@ -283,25 +302,39 @@ int32_t HidDevice::setOutputReportAndRead(const Bytes& request, Bytes& reply, in
 bool listenForInput(std::span<HidDevice* const> devices, const Deadline& deadline,
                     const std::function<bool(HidDevice& from, const Bytes& report)>& onReport, int32_t sliceMs) {
     const int32_t slice = std::max(sliceMs, 1);
+    // The listen's time is each listened device's time, charged once.
+    std::vector<std::unique_ptr<DeviceWait>> charged;
+    for (HidDevice* device : devices)
+        if (device) charged.push_back(std::make_unique<DeviceWait>(device->key()));
     while (!deadline.passed()) {
         const uint64_t roundStart = win32().GetTickCount64();
         bool listened = false, readSomething = false;
+        uint32_t mostLeft = 0;
         for (HidDevice* device : devices) {
             if (!device || !device->isOpen() || !device->overlapped) continue;
+            // A device whose account is spent is not listened to any more.
+            const uint32_t left = deviceTimeLeft(device->key());
+            if (left == 0) continue;
             listened = true;
-            const int32_t wait = static_cast<int32_t>(std::min<uint32_t>(slice, deadline.remainingMs()));
+            const int32_t wait =
+                static_cast<int32_t>(std::min({static_cast<uint32_t>(slice), deadline.remainingMs(), left}));
             Bytes report;
-            if (device->readInput(report, wait) < 0) continue;
+            if (device->readInput(report, wait) < 0) {
+                mostLeft = std::max(mostLeft, deviceTimeLeft(device->key()));
+                continue;
+            }
             readSomething = true;
             if (onReport(*device, report)) return true;
+            mostLeft = std::max(mostLeft, deviceTimeLeft(device->key()));
         }
         if (!listened) return false;
         if (readSomething) continue;
         // Reads on an unplugged device fail at once instead of waiting out
         // their slice; without this pause the loop would spin until the deadline.
         const uint64_t spent = win32().GetTickCount64() - roundStart;
-        if (spent < static_cast<uint64_t>(slice) && !deadline.passed())
-            win32().Sleep(static_cast<DWORD>(std::min<uint64_t>(slice - spent, deadline.remainingMs())));
+        if (spent < static_cast<uint64_t>(slice) && !deadline.passed() && mostLeft > 0)
+            win32().Sleep(static_cast<DWORD>(
+                std::min<uint64_t>({slice - spent, deadline.remainingMs(), mostLeft})));
     }
     return false;
 }

@@ -3,6 +3,7 @@
 // through which every driver exchanges reports. Every failure is a return
 // value; nothing here logs or retries.
 #include "devices/deadline.h"
+#include "devices/device_budget.h"
 #include "devices/handles.h"
 #include "devices/win32_headers.h"
 
@@ -72,6 +73,15 @@ public:
     bool exchange(const Bytes& request, Bytes& reply, int32_t timeoutMs);
     int32_t setOutputReportAndRead(const Bytes& request, Bytes& reply, int32_t timeoutMs);
 
+    // The physical device this collection belongs to, for the scan's account
+    // of device time: every wait above is cut to what it has left.
+    DeviceKey key() const { return hidDeviceKey(info.vid, info.pid); }
+    // A pause between transfers, counted as the device's time and cut to what
+    // it has left; false when nothing was left, so a polling loop ends.
+    bool pause(uint32_t ms) const { return pauseForDevice(key(), ms); }
+    // The device gave something usable: its waits are no longer cut this scan.
+    void markAnswered() const { deviceAnswered(key()); }
+
     HANDLE handle = INVALID_HANDLE_VALUE;
     bool overlapped = false;
     HidInterfaceInfo info;
@@ -91,7 +101,10 @@ inline constexpr int32_t kListenSliceMs = 15;
 // Reads input reports from the open, overlapped devices in turn, one slice at
 // a time, and hands each to onReport until it returns true (then true) or the
 // deadline passes (then false). A read that fails at once, as on a device that
-// went away, still costs its slice, so the loop never spins a core.
+// went away, still costs its slice, so the loop never spins a core. A device
+// whose account of scan time is spent is no longer read. onReport also ends
+// the listen on answers that are not usable, so a driver that decoded one says
+// so itself (HidDevice::markAnswered).
 bool listenForInput(std::span<HidDevice* const> devices, const Deadline& deadline,
                     const std::function<bool(HidDevice& from, const Bytes& report)>& onReport,
                     int32_t sliceMs = kListenSliceMs);

@@ -32,8 +32,8 @@ constexpr std::wstring_view kDeviceNodePrefix = L"BTHENUM\\DEV_";
 constexpr uint16_t kAppleModelMask = 0xFF00;
 constexpr uint16_t kAppleModelFamily = 0x2000;
 constexpr const wchar_t* kNameWords[] = {L"AIRPODS", L"BEATS"};
-constexpr int kWaitPasses = 15;
 constexpr DWORD kWaitPassMs = 200;
+constexpr int kWaitPasses = kAirPodsWatchWindowMs / kWaitPassMs;
 constexpr int32_t kConnectedGraceSeconds = 300;
 
 // Process-wide, touched by the scanning thread only; never released in the

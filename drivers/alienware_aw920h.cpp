@@ -58,7 +58,7 @@ bool askForLevel(HidDevice& device, AlienwareAnswer& answer) {
             return true;
         const Deadline pollEnd = end.within(kPollWindowMs);
         while (!pollEnd.passed()) {
-            win32().Sleep(kPollPauseMs);
+            if (!device.pause(kPollPauseMs)) return false;
             if (device.getInputReport(VendorPageFF13Protocol::kAnswerId, reply) && parseAlienwareReply(reply, answer))
                 return true;
         }

@@ -5,7 +5,9 @@ namespace {
 // The sub-chain of further mice runs as this step of the main chain.
 constexpr int kMoreMiceStep = 40;
 
-// step, sub-step, driver; devices and VIDs (hexadecimal) in the trailing comment.
+// step, sub-step, driver and, for the families that listen longer for an
+// unsolicited report, what one unusable device may cost the step; devices and
+// VIDs (hexadecimal) in the trailing comment.
 constexpr ChainStep kDriverChain[] = {
     {1, 0, driver<&ScanContext::scanFeature83Table>},            // Feature83 mice: 258A 3770 33E4 36A7
     {2, 0, driver<&ScanContext::scanAulaKeyboards>},             // AULA, MCHOSE keyboard receivers: 3554 41E4 372E:106C
@@ -38,7 +40,7 @@ constexpr ChainStep kDriverChain[] = {
     {29, 0, driver<&ScanContext::scanZowieMice>},                // ZOWIE: 04A5
     {30, 0, driver<&ScanContext::scanRkMice>},                   // RK: 2E3C
     {31, 0, driver<&ScanContext::scanMchoseMice>},               // MCHOSE, first family: 5253 3837
-    {32, 0, driver<&ScanContext::scanRapooMice>},                // Rapoo: 24AE
+    {32, 0, driver<&ScanContext::scanRapooMice>, kRapooListenWindowMs},  // Rapoo: 24AE
     {33, 0, driver<&ScanContext::scanAresonMice>},               // Areson-chip receivers: 25A7:FA07 25A7:FA08
     {34, 0, driver<&ScanContext::scanMchoseG3v2>},               // MCHOSE G3 V2: 3837
     {35, 0, driver<&ScanContext::scanMsiMice>},                  // MSI: 0DB0
@@ -48,7 +50,7 @@ constexpr ChainStep kDriverChain[] = {
     {39, 0, driver<&ScanContext::scanMchoseV9Pro2>},             // MCHOSE V9 Pro 2: 3837:6011
     {40, 0, driver<&ScanContext::scanMoreMice>},                 // the sub-chain below
     {40, 1, driver<&ScanContext::scanMotospeedX6>},              // Motospeed X6: 0BDA
-    {40, 2, driver<&ScanContext::scanXentaMice>},                // Xenta-chip receivers: 1D57
+    {40, 2, driver<&ScanContext::scanXentaMice>, kXentaListenWindowMs},  // Xenta-chip receivers: 1D57
     {40, 3, driver<&ScanContext::scanDeluxM800>},                // Delux M800 Pro: 248A:5B2E 5B2F
     {40, 4, driver<&ScanContext::scanAjazzMice>},                // Ajazz: 249A 248A
     {40, 5, driver<&ScanContext::scanAjazzAjMice>},              // AJAZZ: 3151
@@ -72,13 +74,13 @@ constexpr ChainStep kDriverChain[] = {
     {55, 0, driver<&ScanContext::scanCoolerMasterMice>},         // Cooler Master MM712 / MM731: 2516
     {56, 0, driver<&ScanContext::scanPlayStationControllers>},    // DualShock 4, DualSense: 054C
     {57, 0, driver<&ScanContext::scanSwitchProController>},      // Switch Pro Controller: 057E:2009
-    {58, 0, driver<&ScanContext::scanSteamControllers>},         // Steam controllers: 28DE
+    {58, 0, driver<&ScanContext::scanSteamControllers>, kSteamListenWindowMs},  // Steam controllers: 28DE
     {59, 0, driver<&ScanContext::scanGameSirNova>},              // GameSir Nova: 3537
     {60, 0, driver<&ScanContext::scanFlydigiVader>},             // Flydigi Vader 5 Pro: 37D7:2401
     {61, 0, driver<&ScanContext::scanGameSirCyclone2>},          // GameSir Cyclone 2: 3537:100B
     {62, 0, driver<&ScanContext::scan8BitDoControllers>},        // 8BitDo model table: 2DC8
     {63, 0, driver<&ScanContext::scanBeitongKp20>},              // BEITONG KP20: 20BC:5128
-    {64, 0, driver<&ScanContext::scanAirPodsBeats>},             // AirPods, Beats: Bluetooth LE advertisements
+    {64, 0, driver<&ScanContext::scanAirPodsBeats>, kAirPodsWatchWindowMs},  // AirPods, Beats: Bluetooth LE advertisements
     {65, 0, driver<&ScanContext::scanPhoneLink>},               // the Phone Link companion file
     {66, 0, driver<&ScanContext::scanGalaxyBuds>},               // Galaxy Buds: RFCOMM
     {67, 0, driver<&ScanContext::scanMoondropGm01>},             // MOONDROP GM01 Pro: 35D8:0133

@@ -1,13 +1,16 @@
 // Samsung Galaxy Buds: connected Bluetooth devices whose name says "buds",
 // read over an RFCOMM channel. The earbuds send status frames unprompted once
 // a channel opens; three services are tried in order (the first-generation
-// Buds answer only on the third, in their own framing). A device that answers
-// on none costs up to 7 s per service.
+// Buds answer only on the third, in their own framing). The services of one
+// device share its account of scan time, so a device that answers on none
+// costs what one silent device may, and a connect that timed out ends the
+// device: the other services would time out too.
 #include "drivers/galaxy_buds.h"
 
 #include "devices/bluetooth_properties.h"
 #include "devices/device_nodes.h"
 #include "devices/deadline.h"
+#include "devices/device_budget.h"
 #include "devices/device_properties.h"
 #include "devices/display_name.h"
 #include "devices/scan_context.h"
@@ -188,9 +191,16 @@ bool waitSocketReady(SOCKET socket, bool forWrite, int32_t ms) {
     return count > 0 && inSet(ready, socket) && !inSet(failed, socket);
 }
 
-bool readRfcommService(uint64_t address, const GUID& service, BudsFrameFormat format, GalaxyBudsLevels& out) {
+namespace {
+
+enum class ServiceRead { Levels, Nothing, ConnectTimedOut };
+
+ServiceRead readService(uint64_t address, const GUID& service, BudsFrameFormat format, GalaxyBudsLevels& out) {
+    const DeviceKey device = bluetoothDeviceKey(address);
+    if (deviceTimeLeft(device) == 0) return ServiceRead::Nothing;
+    DeviceWait charged(device);
     OwnedSocket socket(win32().socket(AF_BTH, SOCK_STREAM, BTHPROTO_RFCOMM));
-    if (!socket.valid()) return false;
+    if (!socket.valid()) return ServiceRead::Nothing;
     u_long nonBlocking = 1;
     win32().ioctlsocket(socket.get(), FIONBIO, &nonBlocking);
     SOCKADDR_BTH peer{};
@@ -198,24 +208,37 @@ bool readRfcommService(uint64_t address, const GUID& service, BudsFrameFormat fo
     peer.btAddr = address;
     peer.serviceClassId = service;
     peer.port = 0;
-    if (win32().connect(socket.get(), reinterpret_cast<const sockaddr*>(&peer), sizeof peer) != 0 &&
-        (win32().WSAGetLastError() != WSAEWOULDBLOCK || !waitSocketReady(socket.get(), true, kConnectTimeoutMs)))
-        return false;
+    if (win32().connect(socket.get(), reinterpret_cast<const sockaddr*>(&peer), sizeof peer) != 0) {
+        if (win32().WSAGetLastError() != WSAEWOULDBLOCK) return ServiceRead::Nothing;
+        // A refusal also ends the wait, but early.
+        const int32_t wait = cutToDevice(device, kConnectTimeoutMs);
+        const uint64_t start = win32().GetTickCount64();
+        if (!waitSocketReady(socket.get(), true, wait))
+            return win32().GetTickCount64() - start >= static_cast<uint64_t>(wait) ? ServiceRead::ConnectTimedOut
+                                                                                   : ServiceRead::Nothing;
+    }
 
     // Listen only: the earbuds speak first.
-    const Deadline listening = Deadline::after(kListenMs);
+    const Deadline listening = Deadline::after(std::min<uint64_t>(kListenMs, deviceTimeLeft(device)));
     std::vector<uint8_t> received;
     while (received.size() < kMaxReceived) {
         const uint32_t leftMs = listening.remainingMs();
-        if (leftMs == 0 || !waitSocketReady(socket.get(), false, static_cast<int32_t>(leftMs))) return false;
+        if (leftMs == 0 || !waitSocketReady(socket.get(), false, static_cast<int32_t>(leftMs)))
+            return ServiceRead::Nothing;
         char chunk[kReceiveChunk];
         const int room = static_cast<int>(std::min<size_t>(kReceiveChunk, kMaxReceived - received.size()));
         const int got = win32().recv(socket.get(), chunk, room, 0);
-        if (got <= 0) return false;
+        if (got <= 0) return ServiceRead::Nothing;
         received.insert(received.end(), chunk, chunk + got);
-        if (scanGalaxyBudsFrames(received.data(), received.size(), format, out)) return true;
+        if (scanGalaxyBudsFrames(received.data(), received.size(), format, out)) return ServiceRead::Levels;
     }
-    return false;
+    return ServiceRead::Nothing;
+}
+
+}  // namespace
+
+bool readRfcommService(uint64_t address, const GUID& service, BudsFrameFormat format, GalaxyBudsLevels& out) {
+    return readService(address, service, format, out) == ServiceRead::Levels;
 }
 
 void ScanContext::scanGalaxyBuds() {
@@ -223,9 +246,11 @@ void ScanContext::scanGalaxyBuds() {
     if (candidates.empty() || !winsockStarted()) return;
     for (const GalaxyBudsCandidate& candidate : candidates) {
         GalaxyBudsLevels levels;
-        const bool answered = std::any_of(std::begin(kServices), std::end(kServices), [&](const RfcommService& s) {
-            return readRfcommService(candidate.address, s.serviceClassId, s.format, levels);
-        });
-        if (answered) readings.push_back(budsReading(candidate, levels));
+        for (const RfcommService& s : kServices) {
+            const ServiceRead read = readService(candidate.address, s.serviceClassId, s.format, levels);
+            if (read == ServiceRead::Levels) readings.push_back(budsReading(candidate, levels));
+            // A device whose connect timed out on one service would on the others.
+            if (read != ServiceRead::Nothing) break;
+        }
     }
 }

@@ -46,6 +46,7 @@ HidppResult hidppTransact(HidppDevicePair& pair, uint8_t deviceIndex, uint8_t by
         case Match::Reply:
             data.assign(reply.begin() + 4, reply.end());
             result = HidppResult::Reply;
+            target.markAnswered();
             return true;
         case Match::Error:
             errorCode = reply[5];

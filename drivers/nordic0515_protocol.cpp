@@ -26,7 +26,7 @@ std::optional<Nordic0515Status> nordic0515Exchange(HidDevice& device, bool cable
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         if (attempt > 0) {
             if (budget.remainingMs() < kBetweenAttemptsMs) break;
-            win32().Sleep(kBetweenAttemptsMs);
+            device.pause(kBetweenAttemptsMs);
         }
         Bytes reply;
         const auto judge = [](const Bytes& r) { return usable(r) ? PollVerdict::Take : PollVerdict::Skip; };

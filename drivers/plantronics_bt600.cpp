@@ -16,8 +16,9 @@ constexpr CollectionSelector kSelector{0xFFA2, 0x0003};
 constexpr size_t kPacketLength = 64;
 constexpr int kReplyReads = 16;
 constexpr uint32_t kReplyReadMs = 1000;
-// Bounds an adapter that keeps chattering; a silent one has given up long before.
-constexpr uint32_t kBudgetMs = 2 * kDeviceReadBudgetMs;
+// The opening answer is not used, so its wait is capped on its own: an
+// adapter chattering through it leaves the link and battery answers their time.
+constexpr uint32_t kOpeningWaitMs = kReplyReadMs;
 
 Bytes buildPlantronicsRequest(uint8_t a, uint8_t b, uint8_t c, uint8_t d) {
     Bytes r(kPacketLength, 0);
@@ -71,14 +72,16 @@ struct Battery {
 bool readBattery(const HidInterfaceInfo& info, Battery& battery) {
     HidDevice device;
     if (!device.openReadWrite(info)) return false;
-    const Deadline budget = Deadline::after(kBudgetMs);
     device.flush();
     device.writeOutput(Bytes{0x06, 0x01}, kRequestWriteTimeoutMs);
     Bytes answer;
     send(device, kOpening);
-    expect(device, kOpening, answer, budget);
-    if (!send(device, kLink) || !expect(device, kLink, answer, budget) || !send(device, kBattery) ||
-        !expect(device, kBattery, answer, budget) || answer.size() < 14)
+    expect(device, kOpening, answer, Deadline::after(kOpeningWaitMs));
+    // A silent or chattering adapter is bounded by the scan's account of its
+    // time; its link answer lifts that limit for the battery query.
+    if (!send(device, kLink) || !expect(device, kLink, answer, Deadline::never())) return false;
+    device.markAnswered();
+    if (!send(device, kBattery) || !expect(device, kBattery, answer, Deadline::never()) || answer.size() < 14)
         return false;
     const int32_t step = answer[11], steps = answer[12];
     if (std::max(step, 1) >= steps) return false;

@@ -56,7 +56,7 @@ constexpr uint8_t kNoLevelWhileCharging = 127;  // short format only
 
 constexpr int kDrainReads = 64;
 constexpr int32_t kDrainReadMs = 30;
-constexpr uint64_t kWaitMs = 5000;
+constexpr uint64_t kWaitMs = kRapooListenWindowMs;
 // A kept handle whose wait ended this soon failed outright (the device was
 // replugged, say): it is reopened once.
 constexpr uint64_t kFailedAtOnceMs = 49;
@@ -146,6 +146,8 @@ void ScanContext::scanRapooMice() {
         const uint16_t pid = static_cast<uint16_t>(packed >> 16);
         RapooStatus status;
         const HidInterfaceInfo* from = nullptr;
+        // One window for the mouse, however many status collections it has.
+        allowDeviceWindow(hidDeviceKey(kRapoo, pid), kRapooListenWindowMs);
         for (const auto& info : interfaces) {
             if (!isStatusCollection(info, pid)) continue;
             const bool wasKept = kept.find(info.path) != nullptr;

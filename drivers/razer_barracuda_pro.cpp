@@ -75,7 +75,9 @@ void ScanContext::scanRazerBarracudaPro() {
     if (!info) return;
     HidDevice device;
     if (!device.openReadWrite(*info)) return;
-    const Deadline budget = Deadline::after(kDeviceReadBudgetMs);
+    // The scan's account of the receiver's time bounds a silent one; a valid
+    // level lifts it, so the charging query that follows gets its own window.
+    const Deadline budget = Deadline::never();
 
     DeviceReading reading;
     reading.key = L"barracuda:053A";
@@ -88,11 +90,12 @@ void ScanContext::scanRazerBarracudaPro() {
     for (int attempt = 1; attempt <= kModeAttempts && !modeOn; ++attempt) {
         barracudaDrainInput(device);
         modeOn = device.writeOutput(toBytes(buildBarracudaProRequest(1)), kWriteTimeoutMs);
-        if (!modeOn) win32().Sleep(kModeRetryPauseMs * attempt);
+        if (!modeOn) device.pause(kModeRetryPauseMs * attempt);
     }
     if (modeOn) {
-        win32().Sleep(kSettleMs);
+        device.pause(kSettleMs);
         const int32_t level = barracudaProQuery(device, kPaPropertyLevel, budget);
+        if (level >= 0 && level <= 100) device.markAnswered();
         const int32_t charging = level == -1 ? -1 : barracudaProQuery(device, kPaPropertyCharging, budget);
         barracudaDrainInput(device);
         device.writeOutput(toBytes(buildBarracudaProRequest(0)), kWriteTimeoutMs);

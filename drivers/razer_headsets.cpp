@@ -166,6 +166,7 @@ int32_t razerHyperSpeedQuery(HidDevice& device, uint8_t id, const Deadline& budg
 std::optional<Level> readHyperSpeed(HidDevice& device, const Deadline& budget) {
     const int32_t level = razerHyperSpeedQuery(device, kPaPropertyLevel, budget);
     if (level < 0 || level > 100) return std::nullopt;
+    device.markAnswered();
     return Level{level, razerHyperSpeedQuery(device, kPaPropertyCharging, budget) > 0};
 }
 
@@ -189,6 +190,7 @@ std::optional<Level> readBarracudaX(RazerHeadsetChannel& channel) {
     if (!channel.carrierA || barracudaXPresent(channel.device, channel.budget)) {
         if (!channel.setQueryMode(1)) return std::nullopt;
         const int32_t level = channel.queryProperty(kPaPropertyLevel);
+        if (level >= 0 && level <= 100) channel.device.markAnswered();
         const int32_t charging = level == -1 ? -1 : channel.queryProperty(kPaPropertyCharging);
         channel.setQueryMode(0);
         if (level >= 0 && level <= 100) return Level{level, charging == 1};
@@ -213,7 +215,7 @@ bool startsWith(const Bytes& bytes, const uint8_t (&prefix)[N]) {
 std::optional<DeviceReading> readV2Pro2020(HidDevice& device, DeviceReading reading) {
     if (!device.setFeature(Bytes(std::begin(kV2Pro2020Request), std::end(kV2Pro2020Request)))) return std::nullopt;
     for (int attempt = 1; attempt <= kV2Pro2020Tries; ++attempt) {
-        win32().Sleep(100);
+        device.pause(100);
         Bytes r;
         if (!device.getFeature(0xFF, r) || r.size() != 64) continue;
         const bool online = startsWith(r, kV2Pro2020Online);
@@ -255,6 +257,7 @@ int32_t razerV2Pro2023Query(HidDevice& device, uint8_t id, const Deadline& budge
 std::optional<Level> readV2Pro2023(HidDevice& device, const Deadline& budget) {
     const int32_t level = razerV2Pro2023Query(device, kPaPropertyLevel, budget);
     if (level < 0 || level > 100) return std::nullopt;
+    device.markAnswered();
     return Level{level, razerV2Pro2023Query(device, kPaPropertyCharging, budget) > 0};
 }
 
@@ -271,7 +274,7 @@ bool razerV3xQuery(HidDevice& device, uint8_t id, uint8_t& value, const Deadline
         request[8] = id;
         request[62] = xorOf(request, 3, 60);
         if (!device.setFeature(request)) return false;
-        win32().Sleep(60);
+        device.pause(60);
         Bytes r;
         if (!device.getFeature(0x07, r)) continue;
         if (r.size() < 63 || r[2] != q || r[7] != 0x07 || r[8] != id || r[6] < 2) continue;
@@ -285,6 +288,7 @@ bool razerV3xQuery(HidDevice& device, uint8_t id, uint8_t& value, const Deadline
 std::optional<Level> readV3X(HidDevice& device, const Deadline& budget) {
     uint8_t level = 0, charging = 0;
     if (!razerV3xQuery(device, 0x80, level, budget) || level > 100) return std::nullopt;
+    device.markAnswered();
     razerV3xQuery(device, 0x84, charging, budget);
     return Level{level, charging == 1};
 }
@@ -307,7 +311,7 @@ std::optional<Level> readV3(HidDevice& device, const Deadline& budget) {
     device.writeOutput(buildRazerV3Request(0x00, 0x02), kWriteTimeoutMs);
     device.writeOutput(buildRazerV3Request(0x00, 0x2A), kWriteTimeoutMs);
     device.writeOutput(buildRazerV3Request(0x80, 0x2A), kWriteTimeoutMs);
-    win32().Sleep(250);
+    device.pause(250);
     device.flush();
     if (!device.writeOutput(buildRazerV3Request(0x80, 0x21), kWriteTimeoutMs)) return std::nullopt;
     std::optional<Level> level;
@@ -340,7 +344,9 @@ DeviceReading withLevel(DeviceReading r, const Level& level) {
 
 // The reading of one collection, or nothing (the next collection is tried).
 std::optional<DeviceReading> readCollection(const HeadsetModel& m, const HidInterfaceInfo& info) {
-    const Deadline budget = Deadline::after(kDeviceReadBudgetMs);
+    // The scan's account of the headset's time bounds a silent one; a valid
+    // level lifts it, so the charging query that follows gets its own window.
+    const Deadline budget = Deadline::never();
     std::optional<Level> level;
     if (m.dialect == Dialect::BarracudaX) {
         RazerHeadsetChannel channel;

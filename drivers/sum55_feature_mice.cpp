@@ -147,7 +147,7 @@ void ScanContext::scanAresonMice() {
                 HidDevice command, reply;
                 if (!command.openNoAccess(*commandInfo) || !reply.openReadWrite(*replyInfo)) continue;
                 for (int attempt = 0; attempt < 2 && answer.empty(); ++attempt) {
-                    if (attempt > 0) win32().Sleep(200);
+                    if (attempt > 0) reply.pause(200);
                     reply.flush();
                     if (!command.setFeature(sum55Frame(kSum55Battery))) break;
                     listenForInput(reply, Deadline::after(1800), [&](const Bytes& r) {

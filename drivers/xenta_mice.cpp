@@ -22,7 +22,7 @@ constexpr size_t kFrameLength = 5;
 
 // A device opened in this scan waits this long for its first two frames; no
 // drain, of a new device or a chatty old one, runs longer.
-constexpr uint32_t kFirstFramesMs = 5000;
+constexpr uint32_t kFirstFramesMs = kXentaListenWindowMs;
 // An open device has queued what it sent; a short read collects the rest.
 constexpr int32_t kDrainSliceMs = 30;
 constexpr uint64_t kFrameStaleMs = 15000;
@@ -160,6 +160,8 @@ void resetXentaStates() { xentaStates.clear(); }
 void ScanContext::scanXentaMice() {
     for (const uint16_t pid : kXentaPids) {
         if (isClaimed(kXenta, pid)) continue;
+        // One window for the mouse, however many collections it has.
+        allowDeviceWindow(hidDeviceKey(kXenta, pid), kXentaListenWindowMs);
         for (const HidInterfaceInfo* info : findCollections(interfaces, kXenta, pid, kXentaSelector)) {
             XentaState& state = xentaStates.visit(info->path);
             const bool isNew = !state.device.isOpen();

@@ -55,18 +55,16 @@ TEST_F(AulaDesk, SilentReceiverIsAskedAgainEvery1300MsWithAlternatingParity) {
     scan();
     EXPECT_TRUE(ctx.readings.empty());
     EXPECT_FALSE(ctx.isClaimed(0x3554, 0xFB40));
-    // Sent on the 1300 ms beat while the 4000 ms window lasts: at 0, 1300,
-    // 2600 and 3900 ms.
+    // Sent on the 1300 ms beat while the window lasts, which for a receiver
+    // that never answers is the device's budget: at 0 and 1300 ms.
     const auto writes = c.sent(SimRequest::Write);
-    ASSERT_EQ(writes.size(), 4u);
+    ASSERT_EQ(writes.size(), 2u);
     EXPECT_EQ(writes[0], hex("13 4A 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 5D"));
     EXPECT_EQ(writes[1], hex("13 4A 01 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 5E"));
-    EXPECT_EQ(writes[2], writes[0]);
-    EXPECT_EQ(writes[3], writes[1]);
     // A millisecond or two of device calls on top of the beat.
     const auto times = writeTimes(c, started);
     for (size_t i = 0; i < times.size(); ++i) EXPECT_NEAR(static_cast<double>(times[i]), 1300.0 * i, 2.0) << i;
-    EXPECT_NEAR(static_cast<double>(elapsed()), 4000.0, 2.0);
+    EXPECT_NEAR(static_cast<double>(elapsed()), static_cast<double>(kDeviceReadBudgetMs), 2.0);
 }
 
 TEST_F(AulaDesk, PolledReplyRules) {

@@ -164,38 +164,45 @@ TEST_F(GalaxyBuds, FirstServiceAnswersWithFramesSplitAcrossReceivesAfterNoise) {
 TEST_F(GalaxyBuds, ServicesAreTriedInOrderUntilOneSendsAStatusFrame) {
     device(L"Galaxy Buds");
     peers.add(kBuds, kBudsService).refuses();
-    peers.add(kBuds, kSerialPort).silent();
+    SimRfcommService noise;
+    noise.talks({{100, hex("01 02 03")}}).closesAfterChunks = true;
+    peers.add(kBuds, kSerialPort) = noise;
     peers.add(kBuds, kFirstGeneration).talks({{200, frame(BudsFrameFormat::FirstGeneration, 0x60, hex("00 00 46"))}});
     std::vector<DeviceReading> readings;
-    EXPECT_EQ(scan(readings), 40u + (40u + 3000u) + (40u + 200u));
+    EXPECT_EQ(scan(readings), 40u + (40u + 100u) + (40u + 200u));
     EXPECT_EQ(servicesTried(), (std::vector<int>{1, 2, 3}));
     ASSERT_EQ(readings.size(), 1u);
     EXPECT_EQ(readings[0].percent, 70);
     EXPECT_EQ(readings[0].detail, L"L -, R 70%");
 }
 
-TEST_F(GalaxyBuds, EveryWayAServiceFailsCostsAtMostItsTimeOuts) {
+// The services of one device share what one device may cost a scan: once a
+// service has used it up (a connect that times out always does), the rest
+// are not tried.
+TEST_F(GalaxyBuds, EveryWayAServiceFailsCostsAtMostItsTimeOutsWithinTheDeviceBudget) {
     const Bytes goodFrame = frame(BudsFrameFormat::Current, 0x61, hex("00 00 50 3C"));
     struct Case {
         const char* what;
         SimRfcommService service;
         uint64_t cost;  // of the first service
         size_t received;
+        size_t attempts;
     } cases[] = {
-        {"refuses", SimRfcommService{}.refuses(), 40, 0},
-        {"never answers the connect", SimRfcommService{}.neverAnswers(), 4000, 0},
-        {"silent", SimRfcommService{}.silent(), 40 + 3000, 0},
+        {"refuses", SimRfcommService{}.refuses(), 40, 0, 3},
+        {"never answers the connect", SimRfcommService{}.neverAnswers(), kDeviceReadBudgetMs - 1, 0, 1},
+        {"silent", SimRfcommService{}.silent(), kDeviceReadBudgetMs, 0, 1},
         {"closes after noise", [] {
              SimRfcommService s;
              s.talks({{100, hex("01 02 03")}}).closesAfterChunks = true;
              return s;
-         }(), 40 + 100, 3},
+         }(), 40 + 100, 3, 3},
         {"floods without a frame", [] {
              SimRfcommService s;
              s.talks({}).flood = Bytes(1000, 0xAA);
              return s;
-         }(), 40 + 90, 8192},
-        {"a frame after the listening time", SimRfcommService{}.talks({{3001, goodFrame}}), 40 + 3000, 0},
+         }(), 40 + 90, 8192, 3},
+        {"a frame after the device budget", SimRfcommService{}.talks({{kDeviceReadBudgetMs, goodFrame}}),
+         kDeviceReadBudgetMs, 0, 1},
     };
     for (const Case& c : cases) {
         SimBus caseBus;
@@ -209,9 +216,9 @@ TEST_F(GalaxyBuds, EveryWayAServiceFailsCostsAtMostItsTimeOuts) {
         const uint64_t t0 = caseBus.now();
         ctx.scanGalaxyBuds();
         EXPECT_TRUE(ctx.readings.empty()) << c.what;
-        EXPECT_EQ(caseBus.now() - t0, c.cost + 40 + 40) << c.what;
+        EXPECT_EQ(caseBus.now() - t0, c.cost + 40 * (c.attempts - 1)) << c.what;
         EXPECT_EQ(casePeers.bytesReceived, c.received) << c.what;
-        EXPECT_EQ(casePeers.attempts.size(), 3u) << c.what;
+        EXPECT_EQ(casePeers.attempts.size(), c.attempts) << c.what;
     }
 }
 

@@ -258,12 +258,15 @@ TEST(SteamControllers, FramesByPid) {
 
 TEST(SteamControllers, IdleSlotsHoldTheWindowExceptInWaitMode) {
     SimBus bus;
-    SimSteamController slot1(bus, 0x1142, 1);
-    SimSteamController idle(bus, 0x1142, 2, true);
+    SimSteamController idle1(bus, 0x1142, 1, true);
+    SimSteamController idle2(bus, 0x1142, 2, true);
+    SimSteamController idle3(bus, 0x1142, 3, true);
+    SimSteamController live(bus, 0x1142, 4);
     Scan s = run(bus, &ScanContext::scanSteamControllers);
+    // The adapter's slots are listened to together: one window for the
+    // adapter, and a live slot after idle ones is still heard.
     ASSERT_EQ(s.ctx.readings.size(), 1u);
-    EXPECT_GE(s.deviceMs, 420u + 5000u);
-    EXPECT_LE(s.deviceMs, 420u + 5000u + 2);
+    expectWindow(s.deviceMs, kSteamListenWindowMs);
 
     // The newer adapter's silent slot gives up after its first 250 ms read.
     SimBus wait;

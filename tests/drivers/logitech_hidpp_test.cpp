@@ -214,9 +214,10 @@ TEST_F(LogitechDesk, SilentDevicesCostTheirPingTimeOutAndStayUnclaimed) {
     EXPECT_FALSE(ctx.isClaimed(0x046D, 0x0AFE));
     EXPECT_FALSE(ctx.isClaimed(0x046D, 0xC54F));
     EXPECT_EQ(receiver.askedIndexes(), std::vector<uint8_t>{1});
-    // Headset: probe ping, then six silent slots; receiver: one silent slot.
-    EXPECT_GE(bus.now() - start, 8u * 400u);
-    EXPECT_LT(bus.now() - start, 8u * 400u + 500u);
+    // Headset: probe ping, then six silent slots, cut at the device budget;
+    // receiver: one silent slot.
+    EXPECT_GE(bus.now() - start, kDeviceReadBudgetMs + 400u);
+    EXPECT_LT(bus.now() - start, kDeviceReadBudgetMs + 400u + 100u);
 }
 
 TEST_F(LogitechDesk, SingleSlotReceiverIsAMouseUnlessItsTypeSaysOtherwise) {

@@ -182,8 +182,9 @@ TEST(Mchose4d, LevelAsleepAndCheckByte) {
         ASSERT_EQ(s.ctx.readings.size(), c.reading ? 1u : 0u);
         EXPECT_EQ(mouse.collection.sent(K::Write).at(0), report(64, "4D 01 01 00 00 09 00 00 08"));
         if (!c.reading) {
-            // Three tries of 500 + 1000 ms at most; the writes complete at once here.
-            expectAbout(s.deviceMs, 3 * 1000 + 2 * 150, 3 * 3);
+            // Replies that never pass are listened to for the device's budget,
+            // though three tries would take longer.
+            expectAbout(s.deviceMs, kDeviceReadBudgetMs, 3 * 3);
             continue;
         }
         const DeviceReading& r = s.ctx.readings[0];

@@ -71,6 +71,20 @@ TEST(PlantronicsBt600, AnAnswerWithTheWrongByte5IsPassedOver) {
     EXPECT_EQ(s.ctx.readings[0].percent, 50);
 }
 
+TEST(PlantronicsBt600, AnAdapterChatteringThroughTheUnansweredOpeningStillGivesItsLevel) {
+    SimBus bus;
+    SimBt600Adapter adapter(bus);
+    adapter.answersOpening = false;
+    adapter.chatters = false;
+    // Its own packets, every 400 ms, for as long as it is plugged in.
+    Bytes chatter(64, 0);
+    chatter[0] = 0x07, chatter[1] = 0x01, chatter[2] = 0x01, chatter[3] = 0x10, chatter[8] = 4, chatter[9] = 7;
+    adapter.collection.streamInputForever([chatter] { return chatter; }, 400, 400);
+    DriverScan s = scanBt600(bus);
+    ASSERT_EQ(s.ctx.readings.size(), 1u);
+    EXPECT_EQ(s.ctx.readings[0].percent, 75);
+}
+
 TEST(PlantronicsBt600, SilenceAfterEachStep) {
     struct Case {
         const char* what;

@@ -263,6 +263,21 @@ TEST_F(RazerHeadsets, BarracudaPro) {
     EXPECT_FALSE(receiver.queryMode);
 }
 
+TEST_F(RazerHeadsets, BarracudaProSlowToGiveItsLevelStillGetsItsChargingAsked) {
+    SimPaPiReceiver receiver(bus, 0x053A, Carrier::A);
+    receiver.level = 70;
+    receiver.charging = true;
+    // Two level queries go unanswered; the third is answered about 2.4 s into
+    // the read, close to the budget, and the charging query as slowly.
+    receiver.levelQueriesUnanswered = 2;
+    receiver.replyDelayMs = 500;
+    scan();
+    const DeviceReading& r = only();
+    EXPECT_EQ(r.percent, 70);
+    EXPECT_TRUE(r.charging);
+    EXPECT_EQ(receiver.frames.size(), 6u);  // mode on, three level queries, charging, mode off
+}
+
 TEST_F(RazerHeadsets, BarracudaProWhoseHeadsetIsOffIsKnownButNotConnected) {
     SimPaPiReceiver receiver(bus, 0x053A, Carrier::A);
     receiver.headsetOn = false;

@@ -114,6 +114,10 @@ void SimPaPiReceiver::answer(const Bytes& frame) {
     }
     if (command == 0x08 && payload.size() >= 2 && payload[0] == 0x03 && headsetOn && queryMode) {
         const uint8_t id = payload[1];
+        if (id == 0x21 && levelQueriesUnanswered > 0) {
+            --levelQueriesUnanswered;
+            return;
+        }
         const bool known = id == 0x21 || id == 0x2A;
         const uint8_t value = static_cast<uint8_t>(id == 0x21 ? level : charging ? 1 : 0);
         const bool hidden = std::find(withoutValue.begin(), withoutValue.end(), id) != withoutValue.end();

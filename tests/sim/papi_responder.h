@@ -35,6 +35,9 @@ public:
     bool charging = false;
     // Properties answered with status 0 (no value), though a value byte follows.
     std::vector<uint8_t> withoutValue;
+    // Queries of the level the headset lets pass unanswered before it answers
+    // one, as a headset that is slow to wake does.
+    int levelQueriesUnanswered = 0;
 
     // Carrier B: acknowledgements for the next reports, then 'O'. A busy
     // receiver drops the frame it was sent.
