@@ -9,7 +9,7 @@
 
 // What one device's whole read may take: its identification, name and level.
 // A well-behaved device needs a small fraction of it.
-inline constexpr uint32_t kDeviceReadBudgetMs = 2000;
+inline constexpr uint32_t kDeviceReadBudgetMs = 2500;
 
 class Deadline {
 public:
