@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -19,7 +20,7 @@ namespace {
 
 // Lower-case names of the DLLs a PE image imports; empty when it cannot be read.
 std::set<std::string> importedDlls(const std::wstring& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(std::filesystem::path(path), std::ios::binary);
     const std::vector<char> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::set<std::string> names;
     const auto at = [&](size_t offset, size_t size) { return offset <= file.size() && size <= file.size() - offset; };
