@@ -1,6 +1,7 @@
 #include "devices/device_properties.h"
 
 #include "devices/handles.h"
+#include "devices/late_imports.h"
 #include "devices/win32_api.h"
 
 // The property keys are defined once, here: initguid.h first.
@@ -67,7 +68,7 @@ std::wstring readContainerId(const HidInterfaceInfo& info) {
 
 std::wstring containerIdText(const GUID& container) {
     wchar_t text[64] = {};
-    if (StringFromGUID2(container, text, 64) == 0) return {};
+    if (late::StringFromGUID2(container, text, 64) == 0) return {};
     return text;
 }
 

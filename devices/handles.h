@@ -2,6 +2,7 @@
 // Owning wrappers for kernel and device handles. Device handles and the events
 // of overlapped transfers are closed through the seam, so a simulated handle
 // goes back to the simulation and a real one to the system.
+#include "devices/late_imports.h"
 #include "devices/win32_api.h"
 
 #include <cwchar>
@@ -93,18 +94,18 @@ public:
     OwnedHString(const OwnedHString&) = delete;
     OwnedHString& operator=(const OwnedHString&) = delete;
     ~OwnedHString() {
-        if (h_) WindowsDeleteString(h_);
+        if (h_) late::WindowsDeleteString(h_);
     }
     // False when the string cannot be made.
     bool assign(const wchar_t* text) {
-        if (h_) WindowsDeleteString(std::exchange(h_, nullptr));
-        return SUCCEEDED(WindowsCreateString(text, static_cast<UINT32>(wcslen(text)), &h_));
+        if (h_) late::WindowsDeleteString(std::exchange(h_, nullptr));
+        return SUCCEEDED(late::WindowsCreateString(text, static_cast<UINT32>(wcslen(text)), &h_));
     }
     HSTRING* put() { return &h_; }
     HSTRING get() const { return h_; }
     std::wstring text() const {
         UINT32 length = 0;
-        const wchar_t* raw = h_ ? WindowsGetStringRawBuffer(h_, &length) : nullptr;
+        const wchar_t* raw = h_ ? late::WindowsGetStringRawBuffer(h_, &length) : nullptr;
         return raw ? std::wstring(raw, length) : std::wstring();
     }
 

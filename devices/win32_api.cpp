@@ -1,5 +1,7 @@
 #include "devices/win32_api.h"
 
+#include "devices/late_imports.h"
+
 #include <atomic>
 
 namespace {
@@ -7,11 +9,12 @@ namespace {
 // Thin forwarders: their addresses are link-time constants, so the real table
 // is constant-initialised and usable before any static constructor runs
 // (the imported functions' own addresses are only known after loading).
-#define ZV_FORWARD(name)                                                     \
+#define ZV_FORWARD_TO(name, callee)                                          \
     template <typename R, typename... A>                                     \
     constexpr auto forward_##name(R(WINAPI*)(A...)) {                         \
-        return +[](A... args) -> R { return ::name(args...); };              \
+        return +[](A... args) -> R { return callee(args...); };              \
     }
+#define ZV_FORWARD(name) ZV_FORWARD_TO(name, ::name)
 ZV_FORWARD(SetupDiGetClassDevsW)
 ZV_FORWARD(SetupDiEnumDeviceInterfaces)
 ZV_FORWARD(SetupDiGetDeviceInterfaceDetailW)
@@ -66,10 +69,6 @@ ZV_FORWARD(SHQueryUserNotificationState)
 // Tray menu: opening pages and folders, tracking the popup.
 ZV_FORWARD(ShellExecuteW)
 ZV_FORWARD(TrackPopupMenu)
-// Windows Runtime activation.
-ZV_FORWARD(RoInitialize)
-ZV_FORWARD(RoGetActivationFactory)
-ZV_FORWARD(RoActivateInstance)
 // XInput loader.
 ZV_FORWARD(LoadLibraryExW)
 ZV_FORWARD(GetProcAddress)
@@ -80,15 +79,6 @@ ZV_FORWARD(MonitorFromPoint)
 ZV_FORWARD(GetMonitorInfoW)
 ZV_FORWARD(EnumDisplayDevicesW)
 ZV_FORWARD(GetDpiForWindow)
-// Winsock.
-ZV_FORWARD(WSAStartup)
-ZV_FORWARD(socket)
-ZV_FORWARD(ioctlsocket)
-ZV_FORWARD(connect)
-ZV_FORWARD(WSAGetLastError)
-ZV_FORWARD(select)
-ZV_FORWARD(recv)
-ZV_FORWARD(closesocket)
 // Serial ports.
 ZV_FORWARD(SetupDiOpenDevRegKey)
 ZV_FORWARD(GetCommState)
@@ -97,7 +87,24 @@ ZV_FORWARD(SetCommTimeouts)
 ZV_FORWARD(PurgeComm)
 #undef ZV_FORWARD
 
-#define ZV_REAL(name) forward_##name(&::name)
+// Functions of DLLs loaded at their first call: the program does not import them.
+#define ZV_FORWARD_LATE(name) ZV_FORWARD_TO(name, late::name)
+ZV_FORWARD_LATE(RoInitialize)
+ZV_FORWARD_LATE(RoGetActivationFactory)
+ZV_FORWARD_LATE(RoActivateInstance)
+ZV_FORWARD_LATE(WSAStartup)
+ZV_FORWARD_LATE(socket)
+ZV_FORWARD_LATE(ioctlsocket)
+ZV_FORWARD_LATE(connect)
+ZV_FORWARD_LATE(WSAGetLastError)
+ZV_FORWARD_LATE(select)
+ZV_FORWARD_LATE(recv)
+ZV_FORWARD_LATE(closesocket)
+#undef ZV_FORWARD_LATE
+#undef ZV_FORWARD_TO
+
+// The declared type alone picks the forwarder: naming the function itself would import it.
+#define ZV_REAL(name) forward_##name(decltype(&::name){})
 constinit const Win32Api realApi = {
     ZV_REAL(SetupDiGetClassDevsW),
     ZV_REAL(SetupDiEnumDeviceInterfaces),

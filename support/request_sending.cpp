@@ -1,5 +1,6 @@
 #include "support/request_sending.h"
 
+#include "devices/late_imports.h"
 #include "devices/win32_api.h"
 #include "support/device_report.h"
 #include "support/worker_results.h"
@@ -20,7 +21,7 @@ public:
     InternetHandle(const InternetHandle&) = delete;
     InternetHandle& operator=(const InternetHandle&) = delete;
     ~InternetHandle() {
-        if (h_) WinHttpCloseHandle(h_);
+        if (h_) late::WinHttpCloseHandle(h_);
     }
     HINTERNET get() const { return h_; }
     explicit operator bool() const { return h_ != nullptr; }
@@ -31,10 +32,10 @@ private:
 
 void readReply(HINTERNET request, std::string& reply) {
     DWORD available = 0;
-    while (reply.size() <= kSupportReplyCap && WinHttpQueryDataAvailable(request, &available) && available > 0) {
+    while (reply.size() <= kSupportReplyCap && late::WinHttpQueryDataAvailable(request, &available) && available > 0) {
         std::string chunk(available, '\0');
         DWORD read = 0;
-        if (!WinHttpReadData(request, chunk.data(), available, &read) || read == 0) break;
+        if (!late::WinHttpReadData(request, chunk.data(), available, &read) || read == 0) break;
         reply.append(chunk.data(), read);
     }
 }
@@ -47,22 +48,22 @@ const HttpsEndpoint& supportEndpoint() {
 }
 
 int postSupportRequest(const HttpsEndpoint& endpoint, const std::string& body, std::string& reply) {
-    InternetHandle session(WinHttpOpen(kSupportUserAgent, WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY, WINHTTP_NO_PROXY_NAME,
+    InternetHandle session(late::WinHttpOpen(kSupportUserAgent, WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY, WINHTTP_NO_PROXY_NAME,
                                        WINHTTP_NO_PROXY_BYPASS, 0));
     if (!session) return 0;
-    WinHttpSetTimeouts(session.get(), kResolveTimeoutMs, kConnectTimeoutMs, kSendTimeoutMs, kReceiveTimeoutMs);
-    InternetHandle connection(WinHttpConnect(session.get(), endpoint.host.c_str(), endpoint.port, 0));
+    late::WinHttpSetTimeouts(session.get(), kResolveTimeoutMs, kConnectTimeoutMs, kSendTimeoutMs, kReceiveTimeoutMs);
+    InternetHandle connection(late::WinHttpConnect(session.get(), endpoint.host.c_str(), endpoint.port, 0));
     if (!connection) return 0;
-    InternetHandle request(WinHttpOpenRequest(connection.get(), L"POST", kSupportRequestPath, nullptr,
+    InternetHandle request(late::WinHttpOpenRequest(connection.get(), L"POST", kSupportRequestPath, nullptr,
                                               WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES, WINHTTP_FLAG_SECURE));
     if (!request) return 0;
     const auto length = static_cast<DWORD>(body.size());
-    if (!WinHttpSendRequest(request.get(), L"Content-Type: application/json\r\n", static_cast<DWORD>(-1),
+    if (!late::WinHttpSendRequest(request.get(), L"Content-Type: application/json\r\n", static_cast<DWORD>(-1),
                             const_cast<char*>(body.data()), length, length, 0) ||
-        !WinHttpReceiveResponse(request.get(), nullptr))
+        !late::WinHttpReceiveResponse(request.get(), nullptr))
         return 0;
     DWORD status = 0, size = sizeof status;
-    if (!WinHttpQueryHeaders(request.get(), WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+    if (!late::WinHttpQueryHeaders(request.get(), WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
                              WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX))
         return 0;
     readReply(request.get(), reply);

@@ -1,8 +1,6 @@
 #include "support/update_feed.h"
 
-#include <windows.h>
-// After windows.h, which it needs.
-#include <bcrypt.h>
+#include "devices/late_imports.h"
 
 #include <algorithm>
 #include <climits>
@@ -23,13 +21,13 @@ constexpr int kVersionParts = 4;
 constexpr size_t kMaxVersionPartDigits = 6;
 
 struct ProviderCloser {
-    void operator()(BCRYPT_ALG_HANDLE h) const { BCryptCloseAlgorithmProvider(h, 0); }
+    void operator()(BCRYPT_ALG_HANDLE h) const { late::BCryptCloseAlgorithmProvider(h, 0); }
 };
 struct HashDestroyer {
-    void operator()(BCRYPT_HASH_HANDLE h) const { BCryptDestroyHash(h); }
+    void operator()(BCRYPT_HASH_HANDLE h) const { late::BCryptDestroyHash(h); }
 };
 struct KeyDestroyer {
-    void operator()(BCRYPT_KEY_HANDLE h) const { BCryptDestroyKey(h); }
+    void operator()(BCRYPT_KEY_HANDLE h) const { late::BCryptDestroyKey(h); }
 };
 using Provider = std::unique_ptr<std::remove_pointer_t<BCRYPT_ALG_HANDLE>, ProviderCloser>;
 using Hash = std::unique_ptr<std::remove_pointer_t<BCRYPT_HASH_HANDLE>, HashDestroyer>;
@@ -37,7 +35,7 @@ using Key = std::unique_ptr<std::remove_pointer_t<BCRYPT_KEY_HANDLE>, KeyDestroy
 
 Provider openProvider(const wchar_t* algorithm) {
     BCRYPT_ALG_HANDLE h = nullptr;
-    if (BCryptOpenAlgorithmProvider(&h, algorithm, nullptr, 0) != 0) return Provider();
+    if (late::BCryptOpenAlgorithmProvider(&h, algorithm, nullptr, 0) != 0) return Provider();
     return Provider(h);
 }
 
@@ -183,11 +181,11 @@ bool sha256(const void* data, size_t length, uint8_t (&digest)[32]) {
     Provider provider = openProvider(BCRYPT_SHA256_ALGORITHM);
     if (!provider) return false;
     BCRYPT_HASH_HANDLE h = nullptr;
-    if (BCryptCreateHash(provider.get(), &h, nullptr, 0, nullptr, 0, 0) != 0) return false;
+    if (late::BCryptCreateHash(provider.get(), &h, nullptr, 0, nullptr, 0, 0) != 0) return false;
     Hash hash(h);
-    if (BCryptHashData(hash.get(), static_cast<PUCHAR>(const_cast<void*>(data)), static_cast<ULONG>(length), 0) != 0)
+    if (late::BCryptHashData(hash.get(), static_cast<PUCHAR>(const_cast<void*>(data)), static_cast<ULONG>(length), 0) != 0)
         return false;
-    return BCryptFinishHash(hash.get(), digest, sizeof(digest), 0) == 0;
+    return late::BCryptFinishHash(hash.get(), digest, sizeof(digest), 0) == 0;
 }
 
 bool sha256Hex(const std::string& bytes, std::string& hex) {
@@ -222,11 +220,11 @@ bool verifyFeedSignature(const UpdateFeed& feed, const UpdatePublicKey& key) {
     static_assert(sizeof(blob) == 72);
     std::copy(key.begin(), key.end(), blob.xy);
     BCRYPT_KEY_HANDLE k = nullptr;
-    if (BCryptImportKeyPair(provider.get(), nullptr, BCRYPT_ECCPUBLIC_BLOB, &k, reinterpret_cast<PUCHAR>(&blob),
+    if (late::BCryptImportKeyPair(provider.get(), nullptr, BCRYPT_ECCPUBLIC_BLOB, &k, reinterpret_cast<PUCHAR>(&blob),
                             sizeof(blob), 0) != 0)
         return false;
     Key imported(k);
-    return BCryptVerifySignature(imported.get(), nullptr, digest, sizeof(digest),
+    return late::BCryptVerifySignature(imported.get(), nullptr, digest, sizeof(digest),
                                  reinterpret_cast<PUCHAR>(signature.data()), 64, 0) == 0;
 }
 

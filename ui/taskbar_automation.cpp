@@ -1,8 +1,7 @@
 #include "ui/taskbar_automation.h"
 
+#include "devices/late_imports.h"
 #include "ui/uia_client.h"
-
-#include <objbase.h>
 
 #include <string>
 
@@ -35,12 +34,12 @@ private:
 bool createStringPropertyCondition(uia::IUIAutomation* automation, int property, const wchar_t* value,
                                    ComRef<uia::IUIAutomationCondition>& out) {
     VARIANT v;
-    VariantInit(&v);
+    late::VariantInit(&v);
     v.vt = VT_BSTR;
-    v.bstrVal = SysAllocString(value);
+    v.bstrVal = late::SysAllocString(value);
     if (!v.bstrVal) return false;
     const HRESULT hr = automation->CreatePropertyCondition(property, v, out.out());
-    VariantClear(&v);
+    late::VariantClear(&v);
     return SUCCEEDED(hr) && out;
 }
 
@@ -65,7 +64,7 @@ class AutomationInspector : public TaskbarInspector {
 public:
     AutomationInspector() {
         void* object = nullptr;
-        if (SUCCEEDED(CoCreateInstance(uia::kClsidCUIAutomation, nullptr, CLSCTX_INPROC_SERVER, uia::kIidIUIAutomation,
+        if (SUCCEEDED(late::CoCreateInstance(uia::kClsidCUIAutomation, nullptr, CLSCTX_INPROC_SERVER, uia::kIidIUIAutomation,
                                        &object)))
             *automation_.out() = static_cast<uia::IUIAutomation*>(object);
     }

@@ -1,9 +1,8 @@
 #include "ui/taskbar_probe.h"
 
+#include "devices/late_imports.h"
 #include "devices/win32_api.h"
 #include "ui/taskbar_automation.h"
-
-#include <objbase.h>
 
 #include <memory>
 
@@ -143,7 +142,7 @@ void setTaskbarInspector(TaskbarInspector* inspector) {
 
 // Never returns: the state it writes lives as long as the process.
 DWORD WINAPI runTaskbarProbeThread(void*) {
-    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    late::CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     std::unique_ptr<TaskbarInspector> real = makeAutomationInspector();
     for (;;) {
         AcquireSRWLockShared(&taskbarProbeLock);
