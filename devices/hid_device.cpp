@@ -122,7 +122,8 @@ HidDevice::HidDevice(HidDevice&& other) noexcept
     : handle(std::exchange(other.handle, INVALID_HANDLE_VALUE)),
       overlapped(std::exchange(other.overlapped, false)),
       info(std::move(other.info)),
-      event_(std::move(other.event_)) {}
+      event_(std::move(other.event_)),
+      lastReadFailed_(other.lastReadFailed_) {}
 
 HidDevice& HidDevice::operator=(HidDevice&& other) noexcept {
     if (this != &other) {
@@ -131,6 +132,7 @@ HidDevice& HidDevice::operator=(HidDevice&& other) noexcept {
         overlapped = std::exchange(other.overlapped, false);
         info = std::move(other.info);
         event_ = std::move(other.event_);
+        lastReadFailed_ = other.lastReadFailed_;
     }
     return *this;
 }
@@ -235,6 +237,7 @@ bool HidDevice::writeOutputBytes(const uint8_t* bytes, size_t length, int32_t ti
 }
 
 int32_t HidDevice::readInput(Bytes& reply, int32_t timeoutMs) {
+    lastReadFailed_ = true;
     const size_t length = info.caps.InputReportByteLength;
     if (!isOpen() || !overlapped || length == 0) return -1;
     Bytes buffer(length, 0);
@@ -246,9 +249,14 @@ int32_t HidDevice::readInput(Bytes& reply, int32_t timeoutMs) {
         return -1;
     DWORD bytesRead = 0;
     // A time-out of 0 or less takes only a report that is already queued.
-    if (!finishTransfer(handle, ov, static_cast<DWORD>(std::max(timeoutMs, 0)), timeoutMs <= 0, bytesRead) ||
-        bytesRead == 0)
+    if (!finishTransfer(handle, ov, static_cast<DWORD>(std::max(timeoutMs, 0)), timeoutMs <= 0, bytesRead)) {
+        // A read still pending at its time-out is cancelled, and only a
+        // cancelled read ends aborted; any other error is the device's.
+        lastReadFailed_ = GetLastError() != ERROR_OPERATION_ABORTED;
         return -1;
+    }
+    if (bytesRead == 0) return -1;
+    lastReadFailed_ = false;
     return takeReadReply(buffer, bytesRead, reply);
 }
 
