@@ -6,6 +6,12 @@ namespace {
 bool isControl(wchar_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
 bool isHighSurrogate(wchar_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 bool isLowSurrogate(wchar_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+// Code points Unicode keeps out of interchange: U+FDD0..U+FDEF and the last
+// two of every plane. No font draws them; they stand for bytes gone wrong.
+bool isNoncharacter(char32_t cp) { return (cp >= 0xFDD0 && cp <= 0xFDEF) || (cp & 0xFFFE) == 0xFFFE; }
+char32_t codePointOf(wchar_t high, wchar_t low) {
+    return 0x10000 + ((static_cast<char32_t>(high) - 0xD800) << 10) + (static_cast<char32_t>(low) - 0xDC00);
+}
 
 }  // namespace
 
@@ -16,9 +22,14 @@ std::wstring cleanDisplayName(std::wstring_view raw, std::wstring_view fallback)
         const wchar_t c = raw[i];
         if (isControl(c)) continue;
         if (isHighSurrogate(c) && i + 1 < raw.size() && isLowSurrogate(raw[i + 1])) {
-            out += c;
-            out += raw[++i];
-        } else if (isHighSurrogate(c) || isLowSurrogate(c)) {
+            const wchar_t low = raw[++i];
+            if (isNoncharacter(codePointOf(c, low))) {
+                out += L'\xFFFD';
+            } else {
+                out += c;
+                out += low;
+            }
+        } else if (isHighSurrogate(c) || isLowSurrogate(c) || isNoncharacter(c)) {
             out += L'\xFFFD';
         } else {
             out += c;

@@ -6,6 +6,6 @@
 #include <string_view>
 
 // raw without NUL, C0 and C1 control characters and DEL, with every unpaired
-// surrogate replaced by U+FFFD, trimmed of white space at both ends; fallback
+// surrogate and every noncharacter replaced by U+FFFD, trimmed of white space at both ends; fallback
 // when nothing is left.
 std::wstring cleanDisplayName(std::wstring_view raw, std::wstring_view fallback = {});

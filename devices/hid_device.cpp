@@ -123,7 +123,8 @@ HidDevice::HidDevice(HidDevice&& other) noexcept
     : handle(std::exchange(other.handle, INVALID_HANDLE_VALUE)),
       overlapped(std::exchange(other.overlapped, false)),
       info(std::move(other.info)),
-      event_(std::move(other.event_)) {}
+      event_(std::move(other.event_)),
+      lastReadFailed_(other.lastReadFailed_) {}
 
 HidDevice& HidDevice::operator=(HidDevice&& other) noexcept {
     if (this != &other) {
@@ -132,6 +133,7 @@ HidDevice& HidDevice::operator=(HidDevice&& other) noexcept {
         overlapped = std::exchange(other.overlapped, false);
         info = std::move(other.info);
         event_ = std::move(other.event_);
+        lastReadFailed_ = other.lastReadFailed_;
     }
     return *this;
 }
@@ -248,8 +250,14 @@ bool HidDevice::writeOutputBytes(const uint8_t* bytes, size_t length, int32_t ti
 }
 
 int32_t HidDevice::readInput(Bytes& reply, int32_t timeoutMs) {
+    lastReadFailed_ = true;
     const size_t length = info.caps.InputReportByteLength;
-    if (!isOpen() || !overlapped || length == 0 || deviceTimeLeft(key()) == 0) return -1;
+    if (!isOpen() || !overlapped || length == 0) return -1;
+    // A device whose scan time is spent is not read, which is no fault of its own.
+    if (deviceTimeLeft(key()) == 0) {
+        lastReadFailed_ = false;
+        return -1;
+    }
     timeoutMs = cutToDevice(key(), timeoutMs);
     DeviceWait charged(key());
     Bytes buffer(length, 0);
@@ -261,9 +269,14 @@ int32_t HidDevice::readInput(Bytes& reply, int32_t timeoutMs) {
         return -1;
     DWORD bytesRead = 0;
     // A time-out of 0 or less takes only a report that is already queued.
-    if (!finishTransfer(handle, ov, static_cast<DWORD>(std::max(timeoutMs, 0)), timeoutMs <= 0, bytesRead) ||
-        bytesRead == 0)
+    if (!finishTransfer(handle, ov, static_cast<DWORD>(std::max(timeoutMs, 0)), timeoutMs <= 0, bytesRead)) {
+        // A read still pending at its time-out is cancelled, and only a
+        // cancelled read ends aborted; any other error is the device's.
+        lastReadFailed_ = GetLastError() != ERROR_OPERATION_ABORTED;
         return -1;
+    }
+    if (bytesRead == 0) return -1;
+    lastReadFailed_ = false;
     return takeReadReply(buffer, bytesRead, reply);
 }
 

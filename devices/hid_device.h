@@ -70,6 +70,12 @@ public:
     bool writeOutput(const Bytes& bytes, int32_t timeoutMs);
     bool writeOutputBytes(const uint8_t* bytes, size_t length, int32_t timeoutMs);
     int32_t readInput(Bytes& reply, int32_t timeoutMs);
+    // readInput gives -1 both when its time-out passed and when it failed;
+    // this tells the two apart: true when the last read failed outright (the
+    // device went away, the handle is dead or closed) rather than waiting out
+    // its time-out or reading a report. The clock cannot tell: the tick count
+    // moves in steps as long as a short time-out.
+    bool lastReadFailed() const { return lastReadFailed_; }
     bool exchange(const Bytes& request, Bytes& reply, int32_t timeoutMs);
     int32_t setOutputReportAndRead(const Bytes& request, Bytes& reply, int32_t timeoutMs);
 
@@ -92,6 +98,7 @@ private:
     // first use: one per handle instead of one per transfer.
     HANDLE transferEvent();
     UniqueHandle event_;
+    bool lastReadFailed_ = false;
 };
 
 // How long one read waits on one collection before the listener turns to the

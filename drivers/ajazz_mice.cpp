@@ -28,7 +28,7 @@ DeviceReading ajazzReading(const wchar_t* prefix, uint16_t vid, uint16_t pid, st
 
 constexpr uint16_t kStatusReceivers = 0x249A;
 constexpr uint16_t kStatusCables = 0x248A;
-constexpr CollectionSelector kStatusSelector{kAnyField, kAnyField, 2, 33, 33, 0, true};
+constexpr CollectionSelector kStatusSelector{.interfaceNumber = 2, .inputLength = exactly(33), .outputLength = exactly(33)};
 constexpr uint32_t kStatusReplyMs = 1500;
 constexpr size_t kStatusLength = 32;
 

@@ -18,16 +18,11 @@ constexpr uint64_t kPollWindowMs = 180;
 constexpr DWORD kPollPauseMs = 15;
 constexpr int32_t kGraceSeconds = 180;
 
-constexpr CollectionSelector kSelector{VendorPageFF13Protocol::kUsagePage,
-                                       VendorPageFF13Protocol::kUsage,
-                                       5,
-                                       VendorPageFF13Protocol::kReportLength,
-                                       VendorPageFF13Protocol::kReportLength};
-
-bool hasExactReportLengths(const HidInterfaceInfo& info) {
-    return info.caps.InputReportByteLength == VendorPageFF13Protocol::kReportLength &&
-           info.caps.OutputReportByteLength == VendorPageFF13Protocol::kReportLength;
-}
+constexpr CollectionSelector kSelector{.usagePage = VendorPageFF13Protocol::kUsagePage,
+                                       .usage = VendorPageFF13Protocol::kUsage,
+                                       .interfaceNumber = 5,
+                                       .inputLength = exactly(VendorPageFF13Protocol::kReportLength),
+                                       .outputLength = exactly(VendorPageFF13Protocol::kReportLength)};
 
 struct AlienwareAnswer {
     int32_t level = -1;
@@ -71,7 +66,6 @@ bool askForLevel(HidDevice& device, AlienwareAnswer& answer) {
 void ScanContext::scanAlienwareAw920h() {
     if (isClaimed(kAlienware, kAw920h)) return;
     for (const HidInterfaceInfo* info : findCollections(interfaces, kAlienware, kAw920h, kSelector)) {
-        if (!hasExactReportLengths(*info)) continue;
         HidDevice device;
         if (!device.openReadWrite(*info)) continue;
         AlienwareAnswer answer;

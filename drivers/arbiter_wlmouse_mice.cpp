@@ -56,7 +56,7 @@ constexpr int32_t kReceiverGraceSeconds = 1800;
 constexpr CollectionSelector kPairedMouseSelector = {.usagePage = 0xFFFF, .featureLength = kFeature83ReportLength};
 
 bool isArbiterCandidate(const HidInterfaceInfo& i) {
-    return matchesCollection(i, kPairedMouseSelector) && i.caps.FeatureReportByteLength == kFeature83ReportLength;
+    return matchesCollection(i, {.usagePage = 0xFFFF, .featureLength = exactly(kFeature83ReportLength)});
 }
 
 // The pair's collections for the driver, those of top-level usage 0 first.

@@ -18,7 +18,8 @@ constexpr uint32_t kRegisterWindowMs = 500;
 constexpr int32_t kWriteTimeoutMs = 500;
 constexpr uint8_t kRegisterStatus = 0x54;
 constexpr uint8_t kRegisterLevel = 0x7C;
-constexpr CollectionSelector kA50xSelector{0xFF32, 0x0074, kAnyField, 64, 64, 0, true};
+constexpr CollectionSelector kA50xSelector{
+    .usagePage = 0xFF32, .usage = 0x0074, .inputLength = exactly(64), .outputLength = exactly(64)};
 
 struct A50xModel {
     uint16_t pid;

@@ -21,7 +21,8 @@ constexpr CherryLink kCherryLinks[] = {
     {0x00EA, L"2.4 GHz receiver"},  // MX 3.0S Wireless, receiver
 };
 
-constexpr CollectionSelector kCherryCollection{0xFF1C, 0x0092, kAnyField, kReportLength, kReportLength};
+constexpr CollectionSelector kCherryCollection{
+    .usagePage = 0xFF1C, .usage = 0x0092, .inputLength = exactly(kReportLength), .outputLength = exactly(kReportLength)};
 
 Bytes cherryRequest() {
     Bytes request(kReportLength, 0);

@@ -15,7 +15,12 @@ constexpr uint16_t kChipVendor = 0x248A;
 constexpr uint16_t kReceiver = 0xFF30;
 constexpr uint16_t kMouse = 0xFF12;  // the mouse behind it, as it answers
 
-constexpr CollectionSelector kFeature51Collection{kFeature51UsagePage, 0x0001, 1, 33, 33, 1001, true};
+constexpr CollectionSelector kFeature51Collection{.usagePage = kFeature51UsagePage,
+                                                  .usage = 0x0001,
+                                                  .interfaceNumber = 1,
+                                                  .inputLength = exactly(33),
+                                                  .outputLength = exactly(33),
+                                                  .featureLength = exactly(1001)};
 
 constexpr uint32_t kCommandMs = 500;
 constexpr uint32_t kReadSliceMs = 20;

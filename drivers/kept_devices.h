@@ -3,9 +3,22 @@
 // they send while nobody listens are lost. A KeptDeviceMap holds one state per
 // device path (its owned HidDevice among it) and closes a device in the first
 // scan that does not visit its path, or when the map itself goes.
+#include "devices/hid_device.h"
+
 #include <map>
 #include <set>
 #include <string>
+
+// A device pulled out and plugged in again keeps its path, so its kept handle
+// stays in the map, dead: its reads fail outright instead of waiting. Such a
+// handle is reopened in place, with open (the driver's own access); true when
+// the last read failed outright and the device is open again.
+template <class Open>
+bool reopenAfterFailedRead(HidDevice& device, Open open) {
+    if (!device.lastReadFailed()) return false;
+    device.close();
+    return open(device);
+}
 
 template <class State>
 class KeptDeviceMap {

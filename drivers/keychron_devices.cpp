@@ -26,14 +26,14 @@ constexpr NapeLink kNapeLinks[] = {
     {0x0440, false},  // Nape Pro, cable
 };
 constexpr uint16_t kNapeMouse = 0x0440;  // as the receiver's paired list names it
-constexpr uint16_t kEchoCollectionOutput = 33;  // exactly; the input length is not looked at
-constexpr CollectionSelector kRawHidCollection{0xFF60, 0x61, kAnyField, 0, kEchoCollectionOutput, 0, false};
+// The input length is not looked at.
+constexpr CollectionSelector kRawHidCollection{.usagePage = 0xFF60, .usage = 0x61, .outputLength = exactly(33)};
 constexpr uint8_t kPairedListCommand[] = {0xB2};
 constexpr uint8_t kBatteryCommand[] = {0xA7, 0x31};
 constexpr size_t kPairedRecords[] = {2, 7, 12};  // offsets of the paired list's 5-byte records
 
 constexpr uint16_t kMouseReceivers[] = {0xD030, 0xD031};
-constexpr CollectionSelector kFeature51Collection{kFeature51UsagePage, kAnyField, kAnyField, 0, 0, 16, false};
+constexpr CollectionSelector kFeature51Collection{.usagePage = kFeature51UsagePage, .featureLength = 16};
 constexpr uint32_t kFeature51PollsMs[] = {40, 40, 40, 40, 40};
 
 struct MouseName {
@@ -203,7 +203,6 @@ bool isCommandCollection(const HidInterfaceInfo& info) {
 void scanNapePro(ScanContext& ctx) {
     for (const NapeLink& link : kNapeLinks)
         for (const HidInterfaceInfo* info : findCollections(ctx.interfaces, kKeychron, link.pid, kRawHidCollection)) {
-            if (info->caps.OutputReportByteLength != kEchoCollectionOutput) continue;
             if (auto reading = readNapePro(*info, link.receiver)) {
                 ctx.addReading(*reading, kKeychron, link.pid);
                 return;

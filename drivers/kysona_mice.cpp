@@ -3,7 +3,7 @@
 // command 0x03 tells whether the receiver has its mouse, 0x04 gives level,
 // charging and cell voltage. It runs after the 0x83 feature-exchange driver,
 // so G-Wolves and Hitscan mice that answered there are never asked here.
-// A cable and a receiver of one mouse give the same name and one reading.
+// A cable and a receiver of one mouse give the same product string and one reading.
 #include "devices/display_name.h"
 #include "devices/scan_context.h"
 #include "drivers/gwolves_models.h"
@@ -66,12 +66,16 @@ std::wstring cutSuffixes(std::wstring name) {
     return name;
 }
 
-std::wstring kysonaName(uint16_t vid, uint16_t pid, const HidInterfaceInfo& answered) {
+// The name the device gives itself, without its receiver suffixes; "" when it gives none.
+std::wstring deviceName(const HidInterfaceInfo& answered) {
+    return cutSuffixes(cleanDisplayName(readHidProductString(answered)));
+}
+
+std::wstring kysonaName(uint16_t vid, uint16_t pid, const std::wstring& cut) {
     if (vid == kGwolvesVid) return gwolvesModelName(pid);
     if (vid == kVxeVid)
         for (const auto& row : kVxeNames)
             if (row.pid == pid) return row.name;
-    const std::wstring cut = cutSuffixes(cleanDisplayName(readHidProductString(answered)));
     if (vid == kHitscanVid) return L"Hitscan Hyperlight";
     if (vid == kHecateVid) return L"HECATE mouse";
     if (!cut.empty()) return cut;
@@ -108,8 +112,15 @@ Answer askCandidate(const HidInterfaceInfo& info, DeviceReading& r) {
 }  // namespace
 
 void ScanContext::scanKysonaMice() {
-    // Readings this call added, by index: the twins of a later PID merge into them.
-    std::vector<size_t> reported;
+    // Readings this call added, by index, with the name their device gave: a
+    // later PID whose device gives the same name is the other end of that
+    // mouse. Shown names do not tell: tables and fallbacks give one name to
+    // many different mice.
+    struct Reported {
+        size_t at;
+        std::wstring deviceName;
+    };
+    std::vector<Reported> reported;
     for (uint16_t vid : kKysonaVids) {
         for (uint32_t packed : unclaimedProducts(vid)) {
             const uint16_t pid = static_cast<uint16_t>(packed >> 16);
@@ -130,19 +141,21 @@ void ScanContext::scanKysonaMice() {
                     break;
                 }
                 r.key = L"kysona:" + formatHex4(vid) + L":" + formatHex4(pid);
-                r.name = kysonaName(vid, pid, *info);
+                const std::wstring ownName = deviceName(*info);
+                r.name = kysonaName(vid, pid, ownName);
                 r.kind = kindFromHidUsages(vid, pid);
                 if (r.kind == DeviceKind::Other) r.kind = DeviceKind::Mouse;
                 r.connection = kysonaIsCable(vid, pid) ? L"USB cable" : L"2.4 GHz receiver";
                 r.graceSeconds = 1800;
-                const auto twin = std::find_if(reported.begin(), reported.end(),
-                                               [&](size_t at) { return readings[at].name == r.name; });
+                const auto twin = std::find_if(reported.begin(), reported.end(), [&](const Reported& earlier) {
+                    return !ownName.empty() && earlier.deviceName == ownName;
+                });
                 if (twin != reported.end()) {
                     // The same mouse on its other PID: one reading, charging if either is.
-                    readings[*twin].charging |= r.charging;
+                    readings[twin->at].charging |= r.charging;
                     claim(vid, pid);
                 } else {
-                    reported.push_back(readings.size());
+                    reported.push_back({readings.size(), ownName});
                     addReading(r, vid, pid);
                 }
                 break;

@@ -14,7 +14,8 @@ namespace {
 
 constexpr uint16_t kVid = 0x046D;
 constexpr uint16_t kPid = 0x0ADF;
-constexpr CollectionSelector kSelector{0xFF00, 0x0001, kAnyField, 65, 65, 0, true};
+constexpr CollectionSelector kSelector{
+    .usagePage = 0xFF00, .usage = 0x0001, .inputLength = exactly(65), .outputLength = exactly(65)};
 constexpr int32_t kWriteTimeoutMs = 500;
 constexpr size_t kPayloadLength = kG435PacketLength - 4;
 

@@ -57,7 +57,12 @@ std::optional<MachenikeBattery> decodeAnswer(const Bytes& reply, bool cable) {
 }
 
 const HidInterfaceInfo* findL7Mix(const std::vector<HidInterfaceInfo>& interfaces, const MachenikeLink& link) {
-    const CollectionSelector selector{kFeature51UsagePage, 0x0001, link.interfaceNumber, 33, 33, 1001, true};
+    const CollectionSelector selector{.usagePage = kFeature51UsagePage,
+                                      .usage = 0x0001,
+                                      .interfaceNumber = link.interfaceNumber,
+                                      .inputLength = exactly(33),
+                                      .outputLength = exactly(33),
+                                      .featureLength = exactly(1001)};
     for (const HidInterfaceInfo* info : findCollections(interfaces, kChipVendor, link.pid, selector))
         if (readHidProductString(*info) == kProduct) return info;
     return nullptr;

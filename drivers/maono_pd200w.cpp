@@ -14,7 +14,13 @@ namespace {
 constexpr uint16_t kMaono = 0x352F;
 constexpr uint16_t kPd200w = 0x040E;
 constexpr size_t kReportLength = 64;
-constexpr CollectionSelector kSelector{0x000C, 0x0001, 3, kReportLength, kReportLength, 0, true};
+// No feature report: a collection that has one is some other function of the receiver.
+constexpr CollectionSelector kSelector{.usagePage = 0x000C,
+                                       .usage = 0x0001,
+                                       .interfaceNumber = 3,
+                                       .inputLength = exactly(kReportLength),
+                                       .outputLength = exactly(kReportLength),
+                                       .featureLength = exactly(0)};
 constexpr uint64_t kAnswerWindowMs = 1000;
 constexpr uint32_t kWriteMs = 250;
 constexpr int kMaxReads = 128;

@@ -9,7 +9,8 @@ namespace {
 constexpr uint16_t kVid = 0x248A;
 constexpr uint16_t kPid = 0xFA02;
 constexpr uint32_t kReplyMs = 500;
-constexpr CollectionSelector kSelector{0x0001, 0x0000, 0, 33, 33, 0, true};
+constexpr CollectionSelector kSelector{
+    .usagePage = 0x0001, .usage = 0x0000, .interfaceNumber = 0, .inputLength = exactly(33), .outputLength = exactly(33)};
 
 // The first step whose voltage is reached, top to bottom; none: 10 %.
 struct VoltageStep {

@@ -31,8 +31,7 @@ constexpr TenPid kTenPids[] = {
 };
 
 // The register report is exactly 16 bytes; other lengths are other firmware.
-constexpr CollectionSelector kTenCollection{0xFF01, 0x0001, kAnyField, 0, 0, 16};
-constexpr uint16_t kTenFeatureLength = 16;
+constexpr CollectionSelector kTenCollection{.usagePage = 0xFF01, .usage = 0x0001, .featureLength = exactly(16)};
 constexpr uint8_t kRegisterReport = 0x06;
 constexpr size_t kRegisterLength = 16;
 constexpr size_t kRegisterValue = 8;
@@ -74,7 +73,7 @@ void ScanContext::scanNinjutsoMice() {
         if (isClaimed(kTenVid, row.pid)) continue;
         for (const HidInterfaceInfo* info : findCollections(interfaces, kTenVid, row.pid, kTenCollection)) {
             HidDevice dev;
-            if (info->caps.FeatureReportByteLength != kTenFeatureLength || !dev.openNoAccess(*info)) continue;
+            if (!dev.openNoAccess(*info)) continue;
             const Deadline budget = Deadline::after(kDeviceReadBudgetMs);
             uint8_t online = 0, level = 0, charging = 0;
             if (!ninjutsoReadRegister(dev, kRegisterOnline, online, budget) || online != 1) continue;

@@ -57,9 +57,6 @@ constexpr uint8_t kNoLevelWhileCharging = 127;  // short format only
 constexpr int kDrainReads = 64;
 constexpr int32_t kDrainReadMs = 30;
 constexpr uint64_t kWaitMs = kRapooListenWindowMs;
-// A kept handle whose wait ended this soon failed outright (the device was
-// replugged, say): it is reopened once.
-constexpr uint64_t kFailedAtOnceMs = 49;
 
 bool isStatusCollection(const HidInterfaceInfo& info, uint16_t pid) {
     if (info.vid != kRapoo || info.pid != pid || info.caps.UsagePage != kStatusPage ||
@@ -160,13 +157,12 @@ void ScanContext::scanRapooMice() {
             status = RapooStatus{};
             bool got = wasKept && drainQueued(*device, status, shortFormat);
             if (!got) {
-                const uint64_t start = win32().GetTickCount64();
-                const Deadline deadline(start + kWaitMs);
+                const Deadline deadline = Deadline::after(kWaitMs);
                 got = rapooReadUntil(*device, status, shortFormat, deadline);
-                if (!got && wasKept && win32().GetTickCount64() - start <= kFailedAtOnceMs) {
-                    device->close();
-                    got = device->openReadWrite(info) && rapooReadUntil(*device, status, shortFormat, deadline);
-                }
+                // Reopened once, within the same wait.
+                if (!got && wasKept &&
+                    reopenAfterFailedRead(*device, [&](HidDevice& d) { return d.openReadWrite(info); }))
+                    got = rapooReadUntil(*device, status, shortFormat, deadline);
             }
             if (got) {
                 from = &info;

@@ -22,7 +22,11 @@ constexpr uint8_t kSignature[] = {0xAA, 0x55, 0xCC, 0x33, 0x0E};
 constexpr uint8_t kLinkOff = 0;
 constexpr uint8_t kLinkHighest = 3;
 
-constexpr CollectionSelector kSemicoCollection{0xFF02, 0x0002, 0, kReportLength, kReportLength};
+constexpr CollectionSelector kSemicoCollection{.usagePage = 0xFF02,
+                                               .usage = 0x0002,
+                                               .interfaceNumber = 0,
+                                               .inputLength = exactly(kReportLength),
+                                               .outputLength = exactly(kReportLength)};
 
 bool isSemicoPid(uint16_t pid) { return pid == kReceiver || pid == kX98Cable || pid == kAk820Cable; }
 

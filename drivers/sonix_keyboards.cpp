@@ -21,7 +21,11 @@ constexpr SonixReceiver kSonixReceivers[] = {
     {0x0C45, 0xFEFE},  // Sonix-chip keyboard receiver
 };
 
-constexpr CollectionSelector kSonixCollection{0xFF60, 0x0061, 3, kRequestLength, kRequestLength};
+constexpr CollectionSelector kSonixCollection{.usagePage = 0xFF60,
+                                              .usage = 0x0061,
+                                              .interfaceNumber = 3,
+                                              .inputLength = exactly(kRequestLength),
+                                              .outputLength = exactly(kRequestLength)};
 
 Bytes sonixRequest() {
     Bytes request(kRequestLength, 0);

@@ -32,9 +32,9 @@ bool isVendorPage(uint16_t page) {
 }
 
 // Reads every device in passes until the status is complete, the headset is
-// known to be off, or the window closes. A device whose read fails without
-// waiting (the base station went away, or the collection has no input report)
-// leaves the passes, so a station whose reads all fail ends the wait at once
+// known to be off, or the window closes. A device whose read fails rather than
+// times out (the base station went away, or the collection has no input
+// report) leaves the passes, so a station whose reads all fail ends the wait at once
 // instead of spinning until the deadline.
 NovaEliteStatus listenForStatus(const std::vector<std::unique_ptr<HidDevice>>& devices) {
     NovaEliteStatus status;
@@ -46,12 +46,11 @@ NovaEliteStatus listenForStatus(const std::vector<std::unique_ptr<HidDevice>>& d
         std::vector<HidDevice*> next;
         for (HidDevice* device : live) {
             const int32_t wait = static_cast<int32_t>(std::min<uint32_t>(kReadMs, deadline.remainingMs()));
-            const uint64_t start = win32().GetTickCount64();
             Bytes report;
             if (device->readInput(report, wait) >= 0) {
                 applyNovaEliteReport(report, status);
-            } else if (win32().GetTickCount64() - start < static_cast<uint64_t>(wait)) {
-                continue;  // failed at once: dropped
+            } else if (device->lastReadFailed()) {
+                continue;  // dropped; a read that only timed out stays
             }
             next.push_back(device);
         }

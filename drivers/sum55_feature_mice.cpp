@@ -70,10 +70,11 @@ bool endgameTransact(HidDevice& command, HidDevice& reply, uint8_t commandByte, 
 void ScanContext::scanDareuMouse() {
     for (uint16_t pid : kDareuPids) {
         if (isClaimed(kDareuVid, pid)) continue;
-        auto replies = findCollections(interfaces, kDareuVid, pid, {.usagePage = 0xFF01, .usage = 0, .interfaceNumber = 1});
-        auto commands = findCollections(interfaces, kDareuVid, pid, {.usagePage = 0xFF02, .usage = 2, .interfaceNumber = 1});
-        std::erase_if(replies, [](const HidInterfaceInfo* i) { return i->caps.InputReportByteLength != 17; });
-        std::erase_if(commands, [](const HidInterfaceInfo* i) { return i->caps.FeatureReportByteLength != 17; });
+        const auto replies = findCollections(
+            interfaces, kDareuVid, pid, {.usagePage = 0xFF01, .usage = 0, .interfaceNumber = 1, .inputLength = exactly(17)});
+        const auto commands = findCollections(
+            interfaces, kDareuVid, pid,
+            {.usagePage = 0xFF02, .usage = 2, .interfaceNumber = 1, .featureLength = exactly(17)});
         if (replies.size() != 1 || commands.size() != 1) continue;
         HidDevice reply, command;
         if (!reply.openReadWrite(*replies[0]) || !command.openNoAccess(*commands[0])) continue;

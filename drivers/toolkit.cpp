@@ -107,14 +107,11 @@ PollResult pollFeatureReply(HidDevice& device, const Bytes& request, uint8_t rep
 
 bool matchesCollection(const HidInterfaceInfo& info, const CollectionSelector& selector) {
     const auto field = [](int32_t wanted, int32_t actual) { return wanted == kAnyField || wanted == actual; };
-    const auto length = [&](uint16_t wanted, uint16_t actual) {
-        return selector.exactLengths ? actual == wanted : actual >= wanted;
-    };
     return field(selector.usagePage, info.caps.UsagePage) && field(selector.usage, info.caps.Usage) &&
            field(selector.interfaceNumber, info.interfaceNumber) &&
-           length(selector.inputLength, info.caps.InputReportByteLength) &&
-           length(selector.outputLength, info.caps.OutputReportByteLength) &&
-           length(selector.featureLength, info.caps.FeatureReportByteLength);
+           selector.inputLength.accepts(info.caps.InputReportByteLength) &&
+           selector.outputLength.accepts(info.caps.OutputReportByteLength) &&
+           selector.featureLength.accepts(info.caps.FeatureReportByteLength);
 }
 
 std::vector<const HidInterfaceInfo*> findCollections(const std::vector<HidInterfaceInfo>& interfaces, uint16_t vid,

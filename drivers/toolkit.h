@@ -71,18 +71,32 @@ PollResult pollFeatureReply(HidDevice& device, const Bytes& request, uint8_t rep
                             const std::function<PollVerdict(const Bytes&)>& judge, Bytes& reply,
                             const Deadline& budget = Deadline::never());
 
+// One report length a selector tests, the report-id byte included: a plain
+// number is a minimum (0, the default, accepts every length); exactly(n)
+// wants that length and no other.
+struct ReportLength {
+    constexpr ReportLength(uint16_t atLeast = 0) : bytes(atLeast) {}
+    uint16_t bytes;
+    bool exact = false;
+    constexpr bool accepts(uint16_t actual) const { return exact ? actual == bytes : actual >= bytes; }
+};
+constexpr ReportLength exactly(uint16_t bytes) {
+    ReportLength length(bytes);
+    length.exact = true;
+    return length;
+}
+
 // Which collections of a device a driver talks to, declared by each model
-// row. A field left at kAnyField matches every value; report lengths include
-// the report-id byte and are minimums unless exactLengths is set.
+// row. A field left at kAnyField matches every value; each report length is
+// tested on its own, so naming two of them says nothing of the third.
 inline constexpr int32_t kAnyField = -0x10000;
 struct CollectionSelector {
     int32_t usagePage = kAnyField;
     int32_t usage = kAnyField;
     int32_t interfaceNumber = kAnyField;  // -1: a path without "&mi_"
-    uint16_t inputLength = 0;
-    uint16_t outputLength = 0;
-    uint16_t featureLength = 0;
-    bool exactLengths = false;
+    ReportLength inputLength{};
+    ReportLength outputLength{};
+    ReportLength featureLength{};
 };
 
 bool matchesCollection(const HidInterfaceInfo& info, const CollectionSelector& selector);

@@ -28,8 +28,7 @@ constexpr VaxeeModel kVaxeeModels[] = {
     {0x1011, L"ZYGEN NP-01S V2 Wireless", L"USB cable"},         // ZYGEN NP-01S V2, cable
 };
 
-constexpr CollectionSelector kCommandCollection{0xFF05, 0x0001, kAnyField, 0, 0, 64};
-constexpr uint16_t kCommandFeatureLength = 64;  // exactly
+constexpr CollectionSelector kCommandCollection{.usagePage = 0xFF05, .usage = 0x0001, .featureLength = exactly(64)};
 constexpr uint8_t kReportId = 0x0E;
 constexpr uint8_t kSignature = 0xA5;
 constexpr size_t kCommandLength = 64;
@@ -97,7 +96,7 @@ void ScanContext::scanVaxeeMice() {
         const VaxeeModel& model = *known;
         for (const HidInterfaceInfo* info : findCollections(interfaces, kVaxee, model.pid, kCommandCollection)) {
             HidDevice dev;
-            if (info->caps.FeatureReportByteLength != kCommandFeatureLength || !dev.openNoAccess(*info)) continue;
+            if (!dev.openNoAccess(*info)) continue;
             uint8_t steps = 0;
             if (!readBatterySteps(dev, steps)) continue;
             DeviceReading r;

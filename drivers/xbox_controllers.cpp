@@ -4,6 +4,7 @@
 // coarse level per user slot, for the pad and for a headset plugged into it,
 // and fills in only what the first source did not report. Both stand back
 // when the Bluetooth battery driver already reported an Xbox controller.
+#include "devices/display_name.h"
 #include "devices/handles.h"
 #include "devices/scan_context.h"
 #include "devices/win32_api.h"
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <set>
 
 namespace {
 
@@ -135,6 +137,9 @@ void ScanContext::scanXboxControllers() {
         return r.connection == L"Bluetooth" && r.name.find(L"Xbox") != std::wstring::npos;
     });
 
+    // Two pads of one product share a pair: only a claim made before this
+    // step means an earlier driver read the controller.
+    const std::set<VidPid> claimedBefore = claimed;
     int count = 0, nonMicrosoft = 0;
     IRawGameControllerStatics* statics = btXbox ? nullptr : rawControllerStatics();
     ComPtr<IRawGameControllerVectorView> list;
@@ -149,7 +154,7 @@ void ScanContext::scanXboxControllers() {
             if (vid != kMicrosoftVid && vid != kGameSirVid) continue;
             // A controller an earlier driver read is that driver's; it still
             // counts as reported, so XInput does not add it either.
-            if (isClaimed(vid, pid)) {
+            if (claimedBefore.contains(VidPid{vid, pid})) {
                 ++count;
                 if (vid != kMicrosoftVid) ++nonMicrosoft;
                 continue;
@@ -174,9 +179,8 @@ void ScanContext::scanXboxControllers() {
             OwnedHString displayName;
             if (SUCCEEDED(controller->QueryInterface(IID_IRawGameController2,
                                                      reinterpret_cast<void**>(named.GetAddressOf()))) &&
-                named && SUCCEEDED(named->get_DisplayName(displayName.put())) &&
-                !displayName.text().empty())
-                reading.name = displayName.text();
+                named && SUCCEEDED(named->get_DisplayName(displayName.put())))
+                reading.name = cleanDisplayName(displayName.text(), reading.name);
             if (vid == kGameSirVid) reading.name = L"GameSir controller";
             reading.kind = DeviceKind::Controller;
             reading.connection = L"Xbox Wireless / Bluetooth";

@@ -95,15 +95,24 @@ bool takeFrame(XentaState& state, uint16_t pid, const Bytes& frame) {
 
 // Reads what the device queued until a read comes back empty. A new device
 // is waited for until its first two frames came; the same bound ends the
-// drain of a device that pushes frames faster than a slice.
-void drain(XentaState& state, uint16_t pid, bool isNew) {
+// drain of a device that pushes frames faster than a slice. A kept handle
+// that a re-plug left dead is reopened once and then waited for as new.
+void drain(XentaState& state, const HidInterfaceInfo& info, uint16_t pid, bool isNew) {
     const Deadline end = Deadline::after(kFirstFramesMs);
     int accepted = 0;
+    bool reopened = false;
     while (!end.passed()) {
         const uint32_t left = std::max<uint32_t>(end.remainingMs(), 1);
         const uint32_t timeout = isNew && accepted <= 1 ? left : std::min<uint32_t>(kDrainSliceMs, left);
         Bytes frame;
-        if (state.device.readInput(frame, static_cast<int32_t>(timeout)) < static_cast<int32_t>(kFrameLength)) break;
+        if (state.device.readInput(frame, static_cast<int32_t>(timeout)) < static_cast<int32_t>(kFrameLength)) {
+            if (isNew || reopened ||
+                !reopenAfterFailedRead(state.device, [&](HidDevice& d) { return d.openReadOnly(info); }))
+                break;
+            reopened = isNew = true;
+            accepted = 0;
+            continue;
+        }
         if (takeFrame(state, pid, frame)) ++accepted;
     }
 }
@@ -169,7 +178,7 @@ void ScanContext::scanXentaMice() {
                 xentaStates.forget(info->path);
                 continue;
             }
-            drain(state, pid, isNew);
+            drain(state, *info, pid, isNew);
 
             const uint64_t now = win32().GetTickCount64();
             XentaFacts facts;

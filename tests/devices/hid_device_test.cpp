@@ -77,6 +77,7 @@ TEST_F(HidDeviceTest, ReportCallsOnZeroLengthsFailWithoutIo) {
     EXPECT_FALSE(dev.getFeatureByte(1, value));
     EXPECT_FALSE(dev.writeOutput(hex("01"), 100));
     EXPECT_EQ(dev.readInput(buffer, 100), -1);
+    EXPECT_TRUE(dev.lastReadFailed());
     EXPECT_EQ(dev.setOutputReportAndRead(hex("01"), buffer, 100), -1);
     EXPECT_EQ(bare.requests.size(), 1u);  // only the open
 }
@@ -111,6 +112,7 @@ TEST_F(HidDeviceTest, ReadTimeOutsRunOnTheVirtualClock) {
     uint64_t start = bus.now();
     EXPECT_EQ(dev.readInput(reply, 0), -1);  // nothing queued: at once
     EXPECT_LE(bus.now() - start, 1u);
+    EXPECT_FALSE(dev.lastReadFailed());  // timed out, however soon
 
     vendor.queueInput(report(33, "00 01"));
     EXPECT_EQ(dev.readInput(reply, 0), 32);  // already queued: taken
@@ -124,11 +126,13 @@ TEST_F(HidDeviceTest, ReadTimeOutsRunOnTheVirtualClock) {
     start = bus.now();
     vendor.queueInput(report(33, "00 03"), 800);
     EXPECT_EQ(dev.readInput(reply, 500), -1);
+    EXPECT_FALSE(dev.lastReadFailed());
     EXPECT_GE(bus.now() - start, 500u);
     EXPECT_LT(bus.now() - start, 800u);
     // The late report arrives after the cancelled read and waits in the queue.
     EXPECT_EQ(dev.readInput(reply, 1000), 32);
     EXPECT_EQ(reply[0], 0x03);
+    EXPECT_FALSE(dev.lastReadFailed());
 }
 
 TEST_F(HidDeviceTest, ReportsBeforeAnOpenAreNotThisHandles) {
@@ -225,6 +229,7 @@ TEST_F(HidDeviceTest, UnpluggedDeviceFailsAtOnce) {
     Bytes reply;
     const uint64_t start = bus.now();
     EXPECT_EQ(dev.readInput(reply, 1000), -1);
+    EXPECT_TRUE(dev.lastReadFailed());
     EXPECT_FALSE(dev.writeOutput(hex("01"), 1000));
     EXPECT_LE(bus.now() - start, 2u);
     EXPECT_FALSE(HidDevice().openNoAccess(infoOf(vendor)));
@@ -310,6 +315,9 @@ TEST(DisplayName, CleanedOfWhatNoScreenShouldShow) {
         {L"Pro \xD83D", L"", L"Pro \xFFFD"},                  // lone high surrogate at the end
         {L"\xD83D\xDE00 Buds", L"", L"\xD83D\xDE00 Buds"},  // a pair stays
         {L"\xDE00\xD83D", L"", L"\xFFFD\xFFFD"},            // the wrong way round is two lone ones
+        {L"Pad\xFFFE\xFFFF", L"", L"Pad\xFFFD\xFFFD"},        // noncharacters
+        {L"\xFDCF\xFDD0\xFDEF\xFDF0", L"", L"\xFDCF\xFFFD\xFFFD\xFDF0"},
+        {L"\xD83F\xDFFE \xDBFF\xDFFF \xD83F\xDFFD", L"", L"\xFFFD \xFFFD \xD83F\xDFFD"},  // U+1FFFE, U+10FFFF
         {L"Caf\x00E9 \x00A0", L"", L"Caf\x00E9"},
         {std::wstring(3, L'\0'), L"Headset", L"Headset"},
         {L" \x0007 ", L"", L""},

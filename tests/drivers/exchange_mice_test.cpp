@@ -23,7 +23,7 @@ ScanContext freshScan() {
 struct NiceboyMouse : SimExchangeDevice {
     explicit NiceboyMouse(SimBus& bus, const Bytes& answer)
         : SimExchangeDevice(bus, simHidPath(0x248A, 0xFA02, 0), 0x248A, 0xFA02, 0x0001, 0x0000, 33, 33,
-                            hex("05 24 FA 48"), answer) {}
+                            hex("05 24 FA 48"), answer, 9) {}
 };
 
 TEST(NiceboyMouse, VoltageStepsAndSleep) {

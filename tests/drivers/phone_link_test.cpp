@@ -109,6 +109,14 @@ TEST_F(PhoneLinkFile, UTF8NamesArriveAsUTF16) {
     EXPECT_EQ(ctx.readings[0].name, L"Ren\u00e9's Galaxy");
 }
 
+TEST_F(PhoneLinkFile, AnEscapedNoncharacterNeverReachesTheName) {
+    writeSimPhoneLinkFile(R"({"tiles":[{"speak":"\uFFFF - Connected to your PC","lines":["Battery 54% remaining"]}]})");
+    ctx.scanPhoneLink();
+    ASSERT_EQ(ctx.readings.size(), 1u);
+    EXPECT_EQ(ctx.readings[0].name, L"\xFFFD");
+    EXPECT_EQ(ctx.readings[0].percent, 54);
+}
+
 TEST_F(PhoneLinkFile, AFileLeftAloneForFourHoursIsAsleepWithItsLevel) {
     const std::wstring path = writeSimPhoneLinkFile(simPhoneLinkJson("Pixel 8", 54));
     ASSERT_TRUE(ageSimPhoneLinkFile(path, 4 * 3600));

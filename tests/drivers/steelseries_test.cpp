@@ -415,6 +415,22 @@ TEST_F(SteelSeriesDesk, NovaEliteLevelWithoutStateWaitsTheWholeWindow) {
     EXPECT_LT(bus.now() - start, 1100u);
 }
 
+TEST_F(SteelSeriesDesk, NovaEliteKeepsReadingACollectionWhoseReadsOnlyTimeOut) {
+    // The tick count moves in steps, so some 30 ms reads seem to end after
+    // 16 ms; wherever the steps fall, the late full status is still read.
+    SimNovaEliteBase base(bus);
+    base.battery = {true, 55, false};
+    base.levelReports = base.stateReports = false;
+    base.replyDelayMs = 300;
+    bus.tickStepMs = 16;
+    for (uint64_t phase = 0; phase < 16; ++phase) {
+        SCOPED_TRACE(phase);
+        bus.advanceTo((bus.now() / 16 + 1) * 16 + phase);
+        scan();
+        EXPECT_EQ(only().percent, 55);
+    }
+}
+
 TEST_F(SteelSeriesDesk, NovaEliteWhoseReadsAllFailEndsTheWaitAtOnce) {
     // Every collection of interface 3 has an output report only.
     for (int col = 1; col <= 2; ++col) {

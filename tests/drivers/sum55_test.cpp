@@ -165,9 +165,9 @@ TEST_F(Sum55Mice, NamesFromTablesAndProductStrings) {
 }
 
 TEST_F(Sum55Mice, CableAndReceiverOfOneMouseAreOneReading) {
-    SimSum55Mouse receiver(bus, 0x3554, 0xF505);
+    SimSum55Mouse receiver(bus, 0x3554, 0xF505, L"VXE Dragonfly R1 Receiver");
     receiver.level = 70;
-    SimSum55Mouse cable(bus, 0x3554, 0xF506);
+    SimSum55Mouse cable(bus, 0x3554, 0xF506, L"VXE Dragonfly R1");
     cable.level = 71;
     cable.charging = true;
     scan();
@@ -178,6 +178,36 @@ TEST_F(Sum55Mice, CableAndReceiverOfOneMouseAreOneReading) {
     EXPECT_EQ(r.percent, 70);
     EXPECT_TRUE(r.charging);  // the cable is charging
     EXPECT_TRUE(ctx.isClaimed(0x3554, 0xF506));
+}
+
+TEST_F(Sum55Mice, DifferentMiceUnderOneShownNameStaySeparate) {
+    // Only the name a device gives itself joins two PIDs: a table's or a
+    // fallback's name is shared by mice that have nothing to do with each other.
+    struct Case {
+        uint16_t vid, pidA, pidB;
+        const wchar_t *productA, *productB;
+        size_t readings;
+    } cases[] = {
+        {0x3710, 0x1000, 0x1001, L"", L"", 2},                                 // "Wireless mouse"
+        {0x373B, 0x1100, 0x1101, L"", L"", 2},                                 // "ATK wireless mouse"
+        {0x35BB, 0xD3FA, 0xD3FB, L"", L"", 2},                                 // "HECATE mouse"
+        {0x3770, 0x1000, 0x1001, L"Hyperlight Dongle", L"Hyperlight 2", 2},  // "Hitscan Hyperlight"
+        {0x3554, 0xF505, 0xF58C, L"VXE R1 Receiver", L"VXE R1 SE", 2},       // "VXE Dragonfly R1"
+        {0x3770, 0x1000, 0x1001, L"Hyperlight Dongle", L"Hyperlight", 1},    // one mouse, both ends
+        {0x3710, 0x1000, 0x1001, L"X2 Dongle", L"X2", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.vid << ":" << c.pidA << "/" << c.pidB);
+        SimBus caseBus;
+        ScanContext caseCtx;
+        SimSum55Mouse a(caseBus, c.vid, c.pidA, c.productA);
+        SimSum55Mouse b(caseBus, c.vid, c.pidB, c.productB, SimSum55Mouse::Channel::Output, 1);
+        caseCtx.interfaces = enumerateHidInterfaces();
+        caseCtx.scanKysonaMice();
+        EXPECT_EQ(caseCtx.readings.size(), c.readings);
+        EXPECT_TRUE(caseCtx.isClaimed(c.vid, c.pidA));
+        EXPECT_TRUE(caseCtx.isClaimed(c.vid, c.pidB));
+    }
 }
 
 TEST_F(Sum55Mice, SkippedAndFilteredCollectionsAreNeverOpened) {

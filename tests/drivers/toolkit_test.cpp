@@ -224,15 +224,21 @@ TEST(CollectionSelector, MatchesByDeclaredFieldsAndLengths) {
     info.caps.Usage = 0x0000;
     info.caps.InputReportByteLength = 33;
     info.caps.OutputReportByteLength = 33;
+    info.caps.FeatureReportByteLength = 9;
     struct Case {
         CollectionSelector selector;
         bool matches;
     } cases[] = {
         {{}, true},
-        {{0x0001, 0x0000, 0, 33, 33, 0, true}, true},
-        {{0x0001, 0x0000, 0, 33, 32, 0, true}, false},  // exact lengths
-        {{0x0001, 0x0000, 0, 33, 32}, true},            // minimums
+        // An exact length holds only the length it names.
+        {{.usagePage = 0x0001, .inputLength = exactly(33), .outputLength = exactly(33)}, true},
+        {{.usagePage = 0x0001, .inputLength = exactly(33), .outputLength = exactly(32)}, false},
+        {{.inputLength = exactly(34)}, false},
+        {{.featureLength = exactly(9)}, true},
+        {{.featureLength = exactly(0)}, false},
+        {{0x0001, 0x0000, 0, 33, 32}, true},  // minimums
         {{0x0001, 0x0000, 0, 34}, false},
+        {{.featureLength = 10}, false},
         {{0x0001, 0x0002}, false},
         {{kAnyField, kAnyField, 1}, false},
         {{kAnyField, kAnyField, -1}, false},

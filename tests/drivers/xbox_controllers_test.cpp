@@ -56,6 +56,22 @@ TEST_F(Xbox, RawControllerReportIsExactAndTheXInputPadStandsBack) {
     EXPECT_EQ(again.readings.size(), 1u);
 }
 
+TEST_F(Xbox, TwoPadsOfOneProductAreTwoReadings) {
+    // The second pad's pair is the first one's claim, made in this same step.
+    xbox.controllers = {
+        {.pid = 0x0B13, .displayName = L"   ", .remaining = 1300, .full = 2600, .status = 1},
+        {.pid = 0x0B13, .displayName = L"Xbox Wireless Controller\x0007", .remaining = 650, .full = 2600, .status = 1},
+    };
+    xbox.slots[0] = {.connected = true, .pad = battery(BATTERY_TYPE_NIMH, BATTERY_LEVEL_MEDIUM)};
+    xbox.slots[1] = {.connected = true, .pad = battery(BATTERY_TYPE_NIMH, BATTERY_LEVEL_LOW)};
+    scan();
+    ASSERT_EQ(keys(), (std::vector<std::wstring>{L"xbox:0B13:0", L"xbox:0B13:1"}));
+    EXPECT_EQ(ctx.readings[0].name, L"Xbox controller");  // a name of spaces is no name
+    EXPECT_EQ(ctx.readings[0].percent, 50);
+    EXPECT_EQ(ctx.readings[1].name, L"Xbox Wireless Controller");
+    EXPECT_EQ(ctx.readings[1].percent, 25);
+}
+
 TEST_F(Xbox, ControllersWithoutAUsableReportFallToXInput) {
     xbox.controllers = {
         {.pid = 0x0B12, .remaining = 100, .full = 0, .status = 1},
@@ -190,11 +206,12 @@ TEST_F(Xbox, WithoutAFactoryOrXInputLibrary) {
     xbox.libraries.clear();
     xbox.libraryLoads = 0;
     xbox.controllers.push_back({.remaining = 50, .full = 100, .status = 1});
-    ScanContext noLibrary;
-    noLibrary.scanXboxControllers();
-    noLibrary.scanXboxControllers();
-    EXPECT_EQ(noLibrary.readings.size(), 1u);  // the second scan finds the pair claimed by the first
-    EXPECT_EQ(xbox.libraryLoads, 2);           // both names, tried once
+    for (int n = 0; n < 2; ++n) {
+        ScanContext noLibrary;
+        noLibrary.scanXboxControllers();
+        EXPECT_EQ(noLibrary.readings.size(), 1u);
+    }
+    EXPECT_EQ(xbox.libraryLoads, 2);  // both names, tried once
     // The older library serves when the newer one is missing.
     resetXboxControllerState();
     xbox.libraries = {L"xinput9_1_0.dll"};

@@ -4,6 +4,7 @@
 #include "drivers/toolkit.h"
 #include "tests/drivers/mouse_desk.h"
 #include "tests/sim/bytes.h"
+#include "tests/sim/sim_replug.h"
 #include "tests/sim/xenta_mouse.h"
 
 #include <gtest/gtest.h>
@@ -167,6 +168,44 @@ TEST_F(XentaMice, KeptHandleOverThreeScansAndReset) {
     EXPECT_EQ(other.collection.openHandles(), 1);
     resetXentaStates();
     EXPECT_EQ(other.collection.openHandles(), 0);
+}
+
+TEST_F(XentaMice, ReplugOnTheSamePathIsReopenedOnce) {
+    SimXentaMouse mouse(bus, 0xFA65);
+    mouse.push(hex("03 30 40 01 50"), 10);
+    mouse.push(hex("03 30 40 01 50"), 20);
+    scan();
+    ASSERT_EQ(only().percent, 80);
+
+    // Pulled out and plugged in again: the kept handle now fails at once.
+    replugCollection(bus, mouse.collection);
+    mouse.push(hex("03 30 40 01 3C"), 100);
+    mouse.push(hex("03 30 40 01 3C"), 200);
+    scan();
+    EXPECT_EQ(only().percent, 60);
+    EXPECT_EQ(readOpens(mouse.collection), 2);
+    EXPECT_LT(elapsed(), 5000u);
+
+    // The new handle is kept like the first.
+    mouse.push(hex("03 30 40 01 3B"));
+    mouse.push(hex("03 30 40 01 3B"));
+    bus.advance(20000);
+    scan();
+    EXPECT_EQ(only().percent, 59);
+    EXPECT_EQ(readOpens(mouse.collection), 2);
+
+    // A reopen that fails leaves nothing open; the next scan opens afresh.
+    replugCollection(bus, mouse.collection);
+    mouse.collection.openFailsRead = true;
+    bus.advance(20000);
+    scan();
+    EXPECT_TRUE(ctx.readings.empty());
+    EXPECT_EQ(mouse.collection.openHandles(), 0);
+    mouse.collection.openFailsRead = false;
+    mouse.push(hex("03 30 40 01 3A"), 10);
+    mouse.push(hex("03 30 40 01 3A"), 20);
+    scan();
+    EXPECT_EQ(only().percent, 58);
 }
 
 TEST_F(XentaMice, ChattyMouseCannotHoldTheScan) {

@@ -17,7 +17,7 @@ Bytes ajazzStatusReport(std::string_view model, uint8_t charging, uint8_t level,
 
 std::unique_ptr<SimExchangeDevice> addAjazzStatusMouse(SimBus& bus, uint16_t vid, uint16_t pid, const Bytes& answer) {
     return std::make_unique<SimExchangeDevice>(bus, simHidPath(vid, pid, 2), vid, pid, 0xFF02, 0x0002, 33, 33,
-                                               Bytes{0x00, 0x10}, answer);
+                                               Bytes{0x00, 0x10}, answer, 33);
 }
 
 SimAjazzAjMouse::SimAjazzAjMouse(SimBus& bus, uint16_t pid, const Bytes& answer_, std::wstring product)

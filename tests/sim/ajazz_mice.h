@@ -6,8 +6,8 @@
 #include <memory>
 #include <string_view>
 
-// The 00 10 chip (249A receivers, 248A cables): interface 2, 33-byte input and
-// output reports without a report id. Its status answer carries the model
+// The 00 10 chip (249A receivers, 248A cables): interface 2, 33-byte input,
+// output and feature reports without a report id. Its status answer carries the model
 // text in bytes 4-7 and the sum of bytes 4-30 in byte 31 (counted from the
 // first data byte).
 Bytes ajazzStatusReport(std::string_view model, uint8_t charging, uint8_t level, uint8_t linked);

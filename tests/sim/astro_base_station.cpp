@@ -1,7 +1,7 @@
 #include "tests/sim/astro_base_station.h"
 
 SimA50xBaseStation::SimA50xBaseStation(SimBus& bus, uint16_t pid, int interfaceNumber)
-    : collection(bus.add(simHidPath(0x046D, pid, interfaceNumber), 0x046D, pid, 0xFF32, 0x0074, 64, 64, 0)) {
+    : collection(bus.add(simHidPath(0x046D, pid, interfaceNumber), 0x046D, pid, 0xFF32, 0x0074, 64, 64, 64)) {
     collection.product = L"ASTRO A50 X Base Station";
     collection.onWrite = [this](const Bytes& written) {
         const Bytes request{0x02, 0x0C, 0x03, 0x00, 0x06, 0x0C};

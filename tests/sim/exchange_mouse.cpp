@@ -4,8 +4,8 @@
 
 SimExchangeDevice::SimExchangeDevice(SimBus& bus, const std::wstring& path, uint16_t vid, uint16_t pid,
                                      uint16_t usagePage, uint16_t usage, uint16_t inputLength, uint16_t outputLength,
-                                     const Bytes& request_, const Bytes& reply_)
-    : collection(bus.add(path, vid, pid, usagePage, usage, inputLength, outputLength, 0)),
+                                     const Bytes& request_, const Bytes& reply_, uint16_t featureLength)
+    : collection(bus.add(path, vid, pid, usagePage, usage, inputLength, outputLength, featureLength)),
       request(request_),
       reply(reply_) {
     collection.onWrite = [this](const Bytes& written) {

@@ -17,7 +17,7 @@ uint16_t deviceCrc(const Bytes& packet) {
 }  // namespace
 
 SimG435Dongle::SimG435Dongle(SimBus& bus, int interfaceNumber)
-    : collection(bus.add(simHidPath(0x046D, 0x0ADF, interfaceNumber), 0x046D, 0x0ADF, 0xFF00, 0x0001, 65, 65, 0)) {
+    : collection(bus.add(simHidPath(0x046D, 0x0ADF, interfaceNumber), 0x046D, 0x0ADF, 0xFF00, 0x0001, 65, 65, 20)) {
     collection.product = L"G435 Wireless Gaming Headset";
     collection.onWrite = [this](const Bytes& written) {
         if (written.size() != 65 || written[0] != 0) {

@@ -431,7 +431,10 @@ BOOL WINAPI simCancelIoEx(HANDLE h, LPOVERLAPPED ov) { return cancel(h, ov); }
 // --- Time and waits -------------------------------------------------------------
 
 void WINAPI simSleep(DWORD ms) { bus().advance(ms); }
-ULONGLONG WINAPI simGetTickCount64() { return bus().now(); }
+ULONGLONG WINAPI simGetTickCount64() {
+    const uint64_t now = bus().now();
+    return now - now % std::max<uint64_t>(bus().tickStepMs, 1);
+}
 
 DWORD WINAPI simWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL all, DWORD timeout) {
     if (all && count > 1) {

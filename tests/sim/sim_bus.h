@@ -188,6 +188,10 @@ public:
 
     // Virtual time, in milliseconds of the tick count.
     uint64_t now() const { return now_; }
+    // What GetTickCount64 shows of it: on Windows the count moves once per
+    // timer interrupt (about 15.6 ms), so a wait measured with it may look
+    // a whole step shorter than it was. 1: every millisecond shows.
+    uint64_t tickStepMs = 1;
     void advance(uint64_t ms) { advanceTo(now_ + ms); }
     void advanceTo(uint64_t t);
 
