@@ -28,7 +28,6 @@ HidppResult hidppTransact(HidppDevicePair& pair, uint8_t deviceIndex, uint8_t by
                           uint32_t timeoutMs) {
     const bool useLong = pair.longOpen && !forceShort;
     if (!useLong && !pair.shortOpen) return HidppResult::Nothing;
-    if (pair.budget.passed()) return HidppResult::Nothing;
 
     Bytes request(useLong ? kHidppLongLength : kHidppShortLength, 0);
     request[0] = useLong ? kHidppLongReportId : kHidppShortReportId;
@@ -41,12 +40,11 @@ HidppResult hidppTransact(HidppDevicePair& pair, uint8_t deviceIndex, uint8_t by
 
     HidppResult result = HidppResult::Nothing;
     HidDevice* const both[] = {&pair.longDevice, &pair.shortDevice};
-    listenForInput(both, pair.budget.within(timeoutMs), [&](HidDevice&, const Bytes& reply) {
+    listenForInput(both, Deadline::after(timeoutMs), [&](HidDevice&, const Bytes& reply) {
         switch (matchReply(reply, deviceIndex, byte2, byte3)) {
         case Match::Reply:
             data.assign(reply.begin() + 4, reply.end());
             result = HidppResult::Reply;
-            target.markAnswered();
             return true;
         case Match::Error:
             errorCode = reply[5];

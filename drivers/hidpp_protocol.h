@@ -38,9 +38,10 @@ struct HidppDevicePair {
     HidDevice longDevice;
     bool shortOpen = false;
     bool longOpen = false;
-    // No exchange waits past this; once it has passed, none is started.
-    // Set per device, so a device that answers slowly cannot hold the scan.
-    Deadline budget = Deadline::never();
+    // A reply that merely matches its request is no proof of a device (a
+    // stream of noise matches now and then); a battery read is, and from
+    // then on the device's waits are no longer cut to its scan budget.
+    void markAnswered() const { (longOpen ? longDevice : shortDevice).markAnswered(); }
 };
 
 enum class HidppResult : int32_t {

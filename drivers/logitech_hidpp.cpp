@@ -347,7 +347,6 @@ struct GroupFacts {
 };
 
 std::optional<DeviceReading> readDevice(HidppDevicePair& pair, uint8_t index, const GroupFacts& group) {
-    pair.budget = Deadline::after(kDeviceReadBudgetMs);
     const bool direct = index == kHidppDirectIndex;
     DeviceReading r;
     r.key = L"logi:" + formatHex4(group.pid) + group.suffix + L":" + std::to_wstring(index);
@@ -369,6 +368,7 @@ std::optional<DeviceReading> readDevice(HidppDevicePair& pair, uint8_t index, co
         }
         battery = readBatteryFeature(pair, index, group.pid);
         if (!battery) return std::nullopt;
+        pair.markAnswered();
         if (std::wstring unit = readUnitId(pair, index); !unit.empty()) {
             r.key = L"logi:unit:" + unit;
             if (direct) r.graceSeconds = 60;
@@ -376,6 +376,7 @@ std::optional<DeviceReading> readDevice(HidppDevicePair& pair, uint8_t index, co
         if (r.kind == DeviceKind::Other && group.headsetPage) r.kind = DeviceKind::Headset;
     } else if (answer == HidppResult::Error && error == kHidpp10Ping) {
         battery = readBatteryRegisters(pair, index);
+        if (battery) pair.markAnswered();
     }
     if (!battery) return std::nullopt;
 
@@ -419,7 +420,6 @@ void ScanContext::scanLogitechHidpp() {
             const HidInterfaceInfo& first = group.longs.empty() ? *group.shorts.front() : *group.longs.front();
             GroupFacts facts{pid, number == 0 ? L"" : L"#" + std::to_wstring(number + 1), readHidProductString(first),
                              !group.longs.empty() && group.longs.front()->caps.UsagePage == 0xFF43};
-            pair.budget = Deadline::after(kDeviceReadBudgetMs);
             for (uint8_t index : deviceIndexes(pair, pid, first.path, facts.product)) {
                 if (auto reading = readDevice(pair, index, facts)) {
                     readings.push_back(std::move(*reading));
