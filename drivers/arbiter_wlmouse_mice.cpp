@@ -72,11 +72,10 @@ std::vector<const HidInterfaceInfo*> candidates(const std::vector<HidInterfaceIn
 
 std::optional<Feature83Reply> firstAnswer(const std::vector<const HidInterfaceInfo*>& tried,
                                           const Feature83Variant& variant) {
-    const Deadline budget = Deadline::after(kDeviceReadBudgetMs);
     for (const HidInterfaceInfo* info : tried) {
         HidDevice device;
         if (!device.openNoAccess(*info)) continue;
-        if (auto reply = feature83Exchange(device, variant, budget)) return reply;
+        if (auto reply = feature83Exchange(device, variant)) return reply;
     }
     return std::nullopt;
 }

@@ -73,4 +73,4 @@ Feature83Verdict judgeFeature83Lamzu(const Bytes& reply, bool lastSend, Feature8
 // the attempt, every read was unusable, or the budget passed before the next
 // send or read.
 std::optional<Feature83Reply> feature83Exchange(HidDevice& device, const Feature83Variant& variant,
-                                                const Deadline& budget);
+                                                const Deadline& budget = Deadline::never());

@@ -123,7 +123,6 @@ void ScanContext::scanFeature83Table() {
     for (const Feature83VendorRow& row : kFeature83VendorTable) {
         for (uint32_t packed : unclaimedProducts(row.vid)) {
             const uint16_t pid = static_cast<uint16_t>(packed >> 16);
-            const Deadline budget = Deadline::after(kDeviceReadBudgetMs);
             const Feature83Variant variant = feature83TableVariant(row.settleMs);
             for (const HidInterfaceInfo& info : interfaces) {
                 if (info.vid != row.vid || info.pid != pid || info.caps.FeatureReportByteLength != kFeature83ReportLength)
@@ -131,7 +130,7 @@ void ScanContext::scanFeature83Table() {
                 if (row.interfaceFilter && !row.interfaceFilter(info)) continue;
                 HidDevice device;
                 if (!device.openNoAccess(info)) continue;
-                const auto reply = feature83Exchange(device, variant, budget);
+                const auto reply = feature83Exchange(device, variant);
                 if (!reply) continue;
                 addReading(readingOf(*this, row, info, *reply), row.vid, pid);
                 break;

@@ -67,13 +67,12 @@ void ScanContext::scanLamzuMice() {
     for (uint16_t vid : kLamzuVids) {
         for (uint32_t packed : unclaimedProducts(vid)) {
             const uint16_t pid = static_cast<uint16_t>(packed >> 16);
-            const Deadline budget = Deadline::after(kDeviceReadBudgetMs);
             for (const HidInterfaceInfo& info : interfaces) {
                 if (info.vid != vid || info.pid != pid || info.caps.FeatureReportByteLength != kFeature83ReportLength)
                     continue;
                 HidDevice device;
                 if (!device.openNoAccess(info)) continue;
-                const auto reply = feature83Exchange(device, kFeature83Lamzu, budget);
+                const auto reply = feature83Exchange(device, kFeature83Lamzu);
                 if (!reply) continue;
                 const bool cable = lamzuIsCable(vid, pid);
                 DeviceReading r;
