@@ -38,7 +38,7 @@ constexpr size_t kRegisterValue = 8;
 constexpr uint32_t kRegisterWaitsMs[] = {30, 30, 30};
 constexpr uint8_t kRegisterOnline = 0x13, kRegisterLevel = 0x12, kRegisterCharging = 0x11;
 
-bool ninjutsoReadRegister(HidDevice& dev, uint8_t reg, uint8_t& value, const Deadline& budget) {
+bool ninjutsoReadRegister(HidDevice& dev, uint8_t reg, uint8_t& value) {
     Bytes request(kRegisterLength, 0);
     request[0] = kRegisterReport;
     request[1] = reg;
@@ -48,7 +48,7 @@ bool ninjutsoReadRegister(HidDevice& dev, uint8_t reg, uint8_t& value, const Dea
                                                                                       : PollVerdict::Skip;
     };
     Bytes reply;
-    if (pollFeatureReply(dev, request, kRegisterReport, kRegisterWaitsMs, judge, reply, budget) != PollResult::Taken)
+    if (pollFeatureReply(dev, request, kRegisterReport, kRegisterWaitsMs, judge, reply) != PollResult::Taken)
         return false;
     value = reply[kRegisterValue];
     return true;
@@ -74,11 +74,10 @@ void ScanContext::scanNinjutsoMice() {
         for (const HidInterfaceInfo* info : findCollections(interfaces, kTenVid, row.pid, kTenCollection)) {
             HidDevice dev;
             if (!dev.openNoAccess(*info)) continue;
-            const Deadline budget = Deadline::after(kDeviceReadBudgetMs);
             uint8_t online = 0, level = 0, charging = 0;
-            if (!ninjutsoReadRegister(dev, kRegisterOnline, online, budget) || online != 1) continue;
-            if (!ninjutsoReadRegister(dev, kRegisterLevel, level, budget) || level > 100) continue;
-            if (!ninjutsoReadRegister(dev, kRegisterCharging, charging, budget)) continue;
+            if (!ninjutsoReadRegister(dev, kRegisterOnline, online) || online != 1) continue;
+            if (!ninjutsoReadRegister(dev, kRegisterLevel, level) || level > 100) continue;
+            if (!ninjutsoReadRegister(dev, kRegisterCharging, charging)) continue;
             DeviceReading r;
             r.key = L"ninjutso-ten:" + formatHex4(row.pid);
             r.name = cleanDisplayName(readHidProductString(*info), L"Ninjutso Ten / Ten Air");

@@ -17,20 +17,17 @@ bool usable(const Bytes& reply) {
 
 }  // namespace
 
-std::optional<Nordic0515Status> nordic0515Exchange(HidDevice& device, bool cable, const Deadline& budget) {
+std::optional<Nordic0515Status> nordic0515Exchange(HidDevice& device, bool cable) {
     Bytes request(kRequestLength, 0);
     request[0] = kReportId;
     request[1] = kCommand;
     request[4] = 0x01;
     bool seenOffline = false;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        if (attempt > 0) {
-            if (budget.remainingMs() < kBetweenAttemptsMs) break;
-            device.pause(kBetweenAttemptsMs);
-        }
+        if (attempt > 0) device.pause(kBetweenAttemptsMs);
         Bytes reply;
         const auto judge = [](const Bytes& r) { return usable(r) ? PollVerdict::Take : PollVerdict::Skip; };
-        const PollResult result = pollFeatureReply(device, request, kReportId, kReplyWaitMs, judge, reply, budget);
+        const PollResult result = pollFeatureReply(device, request, kReportId, kReplyWaitMs, judge, reply);
         if (result == PollResult::Failed) break;
         if (result != PollResult::Taken) continue;
         if (cable || reply[kOnline] != 0)
@@ -46,7 +43,7 @@ std::optional<Nordic0515Status> readNordic0515(const std::vector<HidInterfaceInf
     for (const HidInterfaceInfo* info : findCollections(interfaces, kNordicVid, pid, kNordic0515Collection)) {
         HidDevice dev;
         if (!dev.openNoAccess(*info)) continue;
-        if (auto status = nordic0515Exchange(dev, cable, Deadline::after(kDeviceReadBudgetMs))) return status;
+        if (auto status = nordic0515Exchange(dev, cable)) return status;
     }
     return std::nullopt;
 }

@@ -29,10 +29,10 @@ struct Nordic0515Status {
 // One exchange on a collection opened without access; cable skips the
 // online test (a cable mouse is there by definition). Nothing when no usable
 // reply came at all.
-std::optional<Nordic0515Status> nordic0515Exchange(HidDevice& device, bool cable, const Deadline& budget);
+std::optional<Nordic0515Status> nordic0515Exchange(HidDevice& device, bool cable);
 
-// The exchange on the first collection of 1915:pid that answers, each with a
-// fresh read budget; nothing when none did.
+// The exchange on the first collection of 1915:pid that answers; nothing when
+// none did.
 std::optional<Nordic0515Status> readNordic0515(const std::vector<HidInterfaceInfo>& interfaces, uint16_t pid,
                                                bool cable);
 
