@@ -2,9 +2,7 @@
 // request on an output report and read input reports until the one that
 // answers it: byte 0 of a reply is its report id, and unrelated reports
 // (volume, mute, power events) come in between. The Stinger Core family
-// answers on a feature report instead and may say it is busy. Every query
-// keeps to one device read budget.
-#include "devices/deadline.h"
+// answers on a feature report instead and may say it is busy.
 #include "drivers/hyperx.h"
 #include "drivers/toolkit.h"
 
@@ -14,46 +12,44 @@ namespace {
 
 // --- Requests --------------------------------------------------------------------
 
-bool hyperXCloudIIIRequest(HidDevice& device, uint8_t cmd, Bytes& reply, const Deadline& budget) {
+bool hyperXCloudIIIRequest(HidDevice& device, uint8_t cmd, Bytes& reply) {
     return requestReply(
-        device, {0x66, cmd}, [cmd](const Bytes& r) { return r.size() >= 5 && r[0] == 0x66 && r[1] == cmd; }, reply, 800,
-        budget);
+        device, {0x66, cmd}, [cmd](const Bytes& r) { return r.size() >= 5 && r[0] == 0x66 && r[1] == cmd; }, reply, 800);
 }
 
-bool hyperXCloudIIISRequest(HidDevice& device, uint8_t cmd, Bytes& reply, const Deadline& budget) {
+bool hyperXCloudIIISRequest(HidDevice& device, uint8_t cmd, Bytes& reply) {
     return requestReply(
         device, {0x0C, 0x02, 0x03, 0x01, 0x00, cmd},
-        [cmd](const Bytes& r) { return r.size() >= 7 && r[0] == 0x0C && r[5] == cmd && r[6] != 0xFF; }, reply, 1000,
-        budget);
+        [cmd](const Bytes& r) { return r.size() >= 7 && r[0] == 0x0C && r[5] == cmd && r[6] != 0xFF; }, reply, 1000);
 }
 
-bool hyperXCloudIIRequest(HidDevice& device, uint8_t cmd, Bytes& reply, const Deadline& budget) {
+bool hyperXCloudIIRequest(HidDevice& device, uint8_t cmd, Bytes& reply) {
     return requestReply(
         device, {0x06, 0xFF, 0xBB, cmd},
         [cmd](const Bytes& r) { return r.size() >= 8 && r[0] == 0x06 && r[1] == 0xFF && r[2] == 0xBB && r[3] == cmd; },
-        reply, 1000, budget);
+        reply, 1000);
 }
 
-bool hyperXCloudII1718Request(HidDevice& device, uint8_t cmd, Bytes& reply, const Deadline& budget) {
+bool hyperXCloudII1718Request(HidDevice& device, uint8_t cmd, Bytes& reply) {
     const Bytes bytes = {0x06, 0x00, 0x02, 0x00, 0x9A, 0x00, 0x00, 0x68, 0x4A,
                          0x8E, 0x0A, 0x00, 0x00, 0x00, 0xBB, cmd,  0x00};
     return requestReply(
         device, bytes, [cmd](const Bytes& r) { return r.size() >= 8 && r[0] == 0x0B && r[2] == 0xBB && r[3] == cmd; },
-        reply, 1000, budget);
+        reply, 1000);
 }
 
-bool hyperXAlphaRequest(HidDevice& device, uint8_t cmd, Bytes& reply, const Deadline& budget) {
+bool hyperXAlphaRequest(HidDevice& device, uint8_t cmd, Bytes& reply) {
     return requestReply(
         device, {0x21, 0xBB, cmd}, [cmd](const Bytes& r) { return r.size() >= 4 && r[0] == 0x21 && r[2] == cmd; },
-        reply, 1000, budget);
+        reply, 1000);
 }
 
 // "P" (0x50) requests are answered with "Q" (0x51), every other one with "S".
-bool hyperXShortRequest(HidDevice& device, uint8_t c, uint8_t key, Bytes& reply, const Deadline& budget) {
+bool hyperXShortRequest(HidDevice& device, uint8_t c, uint8_t key, Bytes& reply) {
     const uint8_t answerId = c == 0x50 ? 0x51 : 0x53;
     return requestReply(
         device, {c, key}, [answerId, key](const Bytes& r) { return r.size() >= 8 && r[0] == answerId && r[1] == key; },
-        reply, 1000, budget);
+        reply, 1000);
 }
 
 // --- Stinger Core ----------------------------------------------------------------
@@ -150,15 +146,14 @@ void resetHyperXDriverState() {
 bool queryHyperXCloudIII(const HidInterfaceInfo& info, DeviceReading& reading) {
     HidDevice device;
     if (!device.openReadWrite(info)) return false;
-    const Deadline budget = Deadline::after(kDeviceReadBudgetMs);
     Bytes r;
-    if (!hyperXCloudIIIRequest(device, 0x82, r, budget)) return false;
+    if (!hyperXCloudIIIRequest(device, 0x82, r)) return false;
     const bool core = info.pid == 0x069F || info.pid == 0x0995;
     reading = makeHyperXReading(info.pid, core ? L"HyperX Cloud II Core Wireless" : L"HyperX Cloud III Wireless");
     reading.connected = r[2] != 0;
     if (!reading.connected) return true;
-    if (hyperXCloudIIIRequest(device, 0x8A, r, budget)) reading.charging = r[2] == 1;
-    if (hyperXCloudIIIRequest(device, 0x89, r, budget) && r[4] <= 100) {
+    if (hyperXCloudIIIRequest(device, 0x8A, r)) reading.charging = r[2] == 1;
+    if (hyperXCloudIIIRequest(device, 0x89, r) && r[4] <= 100) {
         reading.percent = r[4];
         reading.millivolts = r[2] * 256 + r[3];
     }
@@ -168,65 +163,60 @@ bool queryHyperXCloudIII(const HidInterfaceInfo& info, DeviceReading& reading) {
 bool queryHyperXCloudIIIS(const HidInterfaceInfo& info, DeviceReading& reading) {
     HidDevice device;
     if (!device.openReadWrite(info)) return false;
-    const Deadline budget = Deadline::after(kDeviceReadBudgetMs);
     Bytes r;
-    if (!hyperXCloudIIISRequest(device, 0x02, r, budget)) return false;
+    if (!hyperXCloudIIISRequest(device, 0x02, r)) return false;
     reading = makeHyperXReading(info.pid, L"HyperX Cloud III S Wireless");
     reading.connected = r[6] == 2;
     if (!reading.connected) return true;
-    if (hyperXCloudIIISRequest(device, 0x06, r, budget) && r[6] <= 100) reading.percent = r[6];
-    if (hyperXCloudIIISRequest(device, 0x48, r, budget)) reading.charging = r[6] == 1 || r[6] == 2;
+    if (hyperXCloudIIISRequest(device, 0x06, r) && r[6] <= 100) reading.percent = r[6];
+    if (hyperXCloudIIISRequest(device, 0x48, r)) reading.charging = r[6] == 1 || r[6] == 2;
     return true;
 }
 
 bool queryHyperXCloudII(const HidInterfaceInfo& info, DeviceReading& reading) {
     HidDevice device;
     if (!device.openReadWrite(info)) return false;
-    const Deadline budget = Deadline::after(kDeviceReadBudgetMs);
     Bytes r;
-    if (!hyperXCloudIIRequest(device, 0x02, r, budget) || r[7] > 100) return false;
+    if (!hyperXCloudIIRequest(device, 0x02, r) || r[7] > 100) return false;
     reading = makeHyperXReading(info.pid, L"HyperX Cloud II Wireless");
     reading.percent = r[7];
     reading.millivolts = r[5] * 256 + r[6];
-    if (hyperXCloudIIRequest(device, 0x03, r, budget)) reading.charging = r[4] == 1;
+    if (hyperXCloudIIRequest(device, 0x03, r)) reading.charging = r[4] == 1;
     return true;
 }
 
 bool queryHyperXCloudII1718(const HidInterfaceInfo& info, DeviceReading& reading) {
     HidDevice device;
     if (!device.openReadWrite(info)) return false;
-    const Deadline budget = Deadline::after(kDeviceReadBudgetMs);
     Bytes r;
-    if (!hyperXCloudII1718Request(device, 0x02, r, budget) || r[7] > 100) return false;
+    if (!hyperXCloudII1718Request(device, 0x02, r) || r[7] > 100) return false;
     reading = makeHyperXReading(info.pid, L"HyperX Cloud II Wireless");
     reading.percent = r[7];
-    if (hyperXCloudII1718Request(device, 0x03, r, budget)) reading.charging = r[4] == 1;
+    if (hyperXCloudII1718Request(device, 0x03, r)) reading.charging = r[4] == 1;
     return true;
 }
 
 bool queryHyperXCloudAlpha(const HidInterfaceInfo& info, DeviceReading& reading) {
     HidDevice device;
     if (!device.openReadWrite(info)) return false;
-    const Deadline budget = Deadline::after(kDeviceReadBudgetMs);
     Bytes r;
-    if (!hyperXAlphaRequest(device, 0x03, r, budget)) return false;
+    if (!hyperXAlphaRequest(device, 0x03, r)) return false;
     reading = makeHyperXReading(info.pid, L"HyperX Cloud Alpha Wireless");
     reading.connected = r[3] != 1;
     if (!reading.connected) return true;
-    if (hyperXAlphaRequest(device, 0x0C, r, budget)) reading.charging = r[3] == 1;
-    if (hyperXAlphaRequest(device, 0x0B, r, budget) && r[3] <= 100) reading.percent = r[3];
+    if (hyperXAlphaRequest(device, 0x0C, r)) reading.charging = r[3] == 1;
+    if (hyperXAlphaRequest(device, 0x0B, r) && r[3] <= 100) reading.percent = r[3];
     return true;
 }
 
 bool queryHyperXCloudAlpha2(const HidInterfaceInfo& info, DeviceReading& reading) {
     HidDevice device;
     if (!device.openReadWrite(info)) return false;
-    const Deadline budget = Deadline::after(kDeviceReadBudgetMs);
     Bytes r;
-    if (!hyperXShortRequest(device, 0x52, 1, r, budget)) return false;
+    if (!hyperXShortRequest(device, 0x52, 1, r)) return false;
     reading = makeHyperXReading(info.pid, L"HyperX Cloud Alpha 2 Wireless");
     reading.connected = r[2] != 0;
-    if (reading.connected && hyperXShortRequest(device, 0x50, 2, r, budget) && r[2] <= 100) {
+    if (reading.connected && hyperXShortRequest(device, 0x50, 2, r) && r[2] <= 100) {
         reading.percent = r[2];
         reading.charging = r[3] == 1;
         reading.millivolts = r[6] + r[7] * 256;
@@ -240,13 +230,12 @@ bool queryHyperXPulsefireHaste2(const HidInterfaceInfo& info, DeviceReading& rea
     constexpr uint64_t kHoldAfterReconnectMs = 6000;
     HidDevice device;
     if (!device.openReadWrite(info)) return false;
-    const Deadline budget = Deadline::after(kDeviceReadBudgetMs);
     Bytes a, b;
-    const bool answeredA = hyperXShortRequest(device, 0x52, 1, a, budget);
+    const bool answeredA = hyperXShortRequest(device, 0x52, 1, a);
     bool connected = false, levelKnown = false;
     if (answeredA && a[2] == 0) {
         connected = false;
-    } else if (hyperXShortRequest(device, 0x50, 2, b, budget) && b[2] <= 100) {
+    } else if (hyperXShortRequest(device, 0x50, 2, b) && b[2] <= 100) {
         connected = levelKnown = true;
     } else if (!answeredA) {
         return false;
@@ -282,12 +271,11 @@ bool queryHyperXCloudFlight(const HidInterfaceInfo& info, DeviceReading& reading
     constexpr uint32_t kReplyWindowMs = 1000;
     HidDevice device;
     if (!device.openReadWrite(info)) return false;
-    const Deadline budget = Deadline::after(kDeviceReadBudgetMs);
     Bytes r;
     // The headset sends its battery report in answer; nothing in it says so,
     // so the first report long enough is taken.
     if (!requestReply(
-            device, {0x21, 0xFF, 0x05}, [](const Bytes& x) { return x.size() >= 5; }, r, kReplyWindowMs, budget))
+            device, {0x21, 0xFF, 0x05}, [](const Bytes& x) { return x.size() >= 5; }, r, kReplyWindowMs))
         return false;
     reading = makeHyperXReading(info.pid, L"HyperX Cloud Flight");
     reading.millivolts = r[3] * 256 + r[4];

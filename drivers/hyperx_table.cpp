@@ -1,7 +1,6 @@
 // The HyperX model table and its runner. Each row's matcher picks the
 // collection its query talks to; the queries (hyperx_queries.cpp) open it
 // themselves. A pid ends with the first collection whose query reads it.
-#include "devices/deadline.h"
 #include "devices/scan_context.h"
 #include "drivers/hyperx.h"
 #include "drivers/toolkit.h"
@@ -89,12 +88,8 @@ void ScanContext::scanHyperXTable() {
     for (const HyperXModelRow& row : HyperXModelTable) {
         for (const uint16_t pid : row.pids) {
             if (isClaimed(row.vid, pid)) continue;
-            // Each query keeps to its own budget; this one bounds a pid with
-            // many matching collections that all stay silent.
-            const Deadline budget = Deadline::after(kDeviceReadBudgetMs);
             for (const HidInterfaceInfo& info : interfaces) {
                 if (info.vid != row.vid || info.pid != pid || !row.matcher(info)) continue;
-                if (budget.passed()) break;
                 DeviceReading reading;
                 if (!row.query(info, reading)) continue;
                 addReading(reading, row.vid, pid);

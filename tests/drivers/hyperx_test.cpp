@@ -266,6 +266,21 @@ TEST_F(HyperXDesk, CloudIIISAlphaAndAlpha2) {
     }
 }
 
+TEST_F(HyperXDesk, AHeadsetThatAnswersSlowlyIsReadToTheEnd) {
+    // Each answer comes late in its window; the three of them take longer
+    // than a silent device may, but this one answered.
+    SimHyperXAlpha alpha(bus, 0x098D);
+    alpha.battery = {true, 64, true, 0};
+    alpha.replyDelayMs = 900;
+    const uint64_t start = bus.now();
+    scan();
+    const DeviceReading& r = only();
+    EXPECT_EQ(r.percent, 64);
+    EXPECT_TRUE(r.charging);
+    EXPECT_GE(bus.now() - start, 2700u);
+    EXPECT_LT(bus.now() - start, 3000u);
+}
+
 TEST_F(HyperXDesk, HeadsetsThatAreOffAreNotConnected) {
     SimHyperXCloudIIIS s(bus, 0x02CC);
     SimHyperXAlpha alpha(bus, 0x098D);
