@@ -38,9 +38,8 @@ DeviceReading makeSteelSeriesMouseReading(uint16_t pid, const std::wstring& name
 
 bool pidInList(uint16_t pid, std::span<const uint16_t> list);
 
-// Exchanges "00 cmd AA", then "cmd AA" when that brings no reply; neither
-// waits past the budget.
-bool steelSeriesRequestAA(HidDevice& device, uint8_t cmd, Bytes& reply, const Deadline& budget);
+// Exchanges "00 cmd AA", then "cmd AA" when that brings no reply.
+bool steelSeriesRequestAA(HidDevice& device, uint8_t cmd, Bytes& reply);
 
 bool querySteelSeriesArctis1(HidDevice& device, uint16_t pid, DeviceReading& reading);
 bool querySteelSeriesArctisPro7(HidDevice& device, uint16_t pid, DeviceReading& reading);

@@ -166,12 +166,10 @@ bool pidInList(uint16_t pid, std::span<const uint16_t> list) {
     return std::find(list.begin(), list.end(), pid) != list.end();
 }
 
-bool steelSeriesRequestAA(HidDevice& device, uint8_t cmd, Bytes& reply, const Deadline& budget) {
-    constexpr uint32_t kReadMs = 1000;
+bool steelSeriesRequestAA(HidDevice& device, uint8_t cmd, Bytes& reply) {
+    constexpr int32_t kReadMs = 1000;
     for (const Bytes& request : {Bytes{0x00, cmd, 0xAA}, Bytes{cmd, 0xAA}}) {
-        if (budget.passed()) return false;
-        const int32_t wait = static_cast<int32_t>(std::min(kReadMs, budget.remainingMs()));
-        if (device.exchange(request, reply, wait) && !reply.empty()) return true;
+        if (device.exchange(request, reply, kReadMs) && !reply.empty()) return true;
     }
     return false;
 }
@@ -208,15 +206,16 @@ bool querySteelSeriesArctis9(HidDevice& device, uint16_t pid, DeviceReading& rea
 }
 
 bool querySteelSeriesArctisProWireless(HidDevice& device, uint16_t pid, DeviceReading& reading) {
-    // A headset that takes only the second form of each command lets the
-    // first one wait out its second each time: room for that, not for more.
-    const Deadline budget = Deadline::after(2 * kDeviceReadBudgetMs);
     Bytes r;
-    if (!steelSeriesRequestAA(device, 0x41, r, budget)) return false;
+    if (!steelSeriesRequestAA(device, 0x41, r)) return false;
+    // A headset that takes only the second form of each command lets the
+    // first one wait out its second each time; once it has answered, the
+    // level is worth that wait.
+    device.markAnswered();
     reading = makeSteelSeriesHeadsetReading(pid, L"SteelSeries Arctis Pro Wireless");
     reading.connected = r[0] != 2;
     if (!reading.connected) return true;
-    if (steelSeriesRequestAA(device, 0x40, r, budget) && r[0] <= 4) reading.percent = scaleToPercent(r[0], 0, 4);
+    if (steelSeriesRequestAA(device, 0x40, r) && r[0] <= 4) reading.percent = scaleToPercent(r[0], 0, 4);
     return true;
 }
 
@@ -289,11 +288,8 @@ void ScanContext::scanSteelSeriesTable() {
         const auto row = std::find_if(SteelSeriesModelTable.begin(), SteelSeriesModelTable.end(),
                                       [pid](const SteelSeriesModelRow& x) { return pidInList(pid, x.pids); });
         if (row == SteelSeriesModelTable.end()) continue;
-        // Bounds a pid with many matching collections that all stay silent.
-        const Deadline budget = Deadline::after(kDeviceReadBudgetMs);
         for (const HidInterfaceInfo& info : interfaces) {
             if (info.vid != kSteelSeries || info.pid != pid || !row->matcher(info)) continue;
-            if (budget.passed()) break;
             HidDevice device;
             DeviceReading reading;
             if (!device.openReadWrite(info) || !row->query(device, pid, reading)) continue;

@@ -346,6 +346,21 @@ TEST_F(SteelSeriesDesk, ArctisProWirelessOff) {
     EXPECT_EQ(off.vendor->count(SimRequest::Write), 1);
 }
 
+TEST_F(SteelSeriesDesk, ArctisProWirelessThatAnswersLateIsReadToTheEnd) {
+    // Only the second form of each command is taken, and late: the first
+    // form waits out its second both times.
+    SimSteelSeriesDevice headset(bus, 0x1290, Model::ArctisProWireless);
+    headset.takesLeadingZero = false;
+    headset.battery.level = 75;
+    headset.replyDelayMs = 600;
+    const uint64_t start = bus.now();
+    scan();
+    EXPECT_TRUE(only().connected);
+    EXPECT_EQ(only().percent, 75);
+    EXPECT_GE(bus.now() - start, 3200u);
+    EXPECT_LT(bus.now() - start, 3500u);
+}
+
 TEST_F(SteelSeriesDesk, SilentHeadsetLeavesItsPairUnclaimed) {
     SimSteelSeriesDevice headset(bus, 0x12C2, Model::Arctis9);
     headset.silent = true;
