@@ -147,13 +147,12 @@ SabreAnswer readSabre(const HidInterfaceInfo& info, DeviceReading& r) {
 void ScanContext::scanCorsairDevices() {
     for (uint32_t packed : unclaimedProducts(kCorsairVid)) {
         const uint16_t pid = static_cast<uint16_t>(packed >> 16);
-        const Deadline budget = Deadline::after(kDeviceReadBudgetMs);
         auto ofPid = [&](const HidInterfaceInfo& i) { return i.vid == kCorsairVid && i.pid == pid; };
 
         if (listed(kLegacyHeadsetPids, pid)) {
             for (const auto& info : interfaces) {
                 if (!ofPid(info) || (info.caps.UsagePage != 0xFFC5 && info.caps.UsagePage != 0xFF00) ||
-                    info.caps.OutputReportByteLength == 0 || budget.passed())
+                    info.caps.OutputReportByteLength == 0)
                     continue;
                 DeviceReading r;
                 if (!readLegacyHeadset(info, r)) continue;
@@ -166,7 +165,7 @@ void ScanContext::scanCorsairDevices() {
         if (pid == kSabrePid) {
             for (const auto& info : interfaces) {
                 if (!ofPid(info) || info.caps.UsagePage != 0xFF02 || info.caps.Usage != 0x0002 ||
-                    info.caps.OutputReportByteLength <= 16 || info.caps.InputReportByteLength <= 16 || budget.passed())
+                    info.caps.OutputReportByteLength <= 16 || info.caps.InputReportByteLength <= 16)
                     continue;
                 DeviceReading r;
                 const SabreAnswer answer = readSabre(info, r);
@@ -185,7 +184,6 @@ void ScanContext::scanCorsairDevices() {
             if (info.caps.UsagePage != 0xFF42 &&
                 !(otherPages && (info.caps.UsagePage >= 0xFF00 || info.interfaceNumber == 4)))
                 continue;
-            if (budget.passed()) break;
             CorsairLink link;
             link.output64 = out == 64;
             if (!link.device.openReadWrite(info)) continue;
@@ -193,7 +191,6 @@ void ScanContext::scanCorsairDevices() {
             bool found = false;
             for (uint8_t slot : kSlots) {
                 if (slot == kOwnSlot && found) continue;
-                if (budget.passed()) break;
                 const int32_t level = readLevel(link, slot);
                 if (level < 0) continue;
                 DeviceReading r;
