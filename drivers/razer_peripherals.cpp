@@ -87,7 +87,6 @@ DeviceKind kindOf(const ScanContext& ctx, uint16_t pid, const std::wstring& name
 std::optional<DeviceReading> readPeripheral(const ScanContext& ctx, const HidInterfaceInfo& info) {
     HidDevice device;
     if (!device.openNoAccess(info)) return std::nullopt;
-    const Deadline budget = Deadline::after(kDeviceReadBudgetMs);
     const uint8_t own = razerTransactionIdFor(info.pid);
     const std::span<const uint8_t> ids = own ? std::span<const uint8_t>(&own, 1) : razerDefaultTransactionIds();
 
@@ -95,7 +94,6 @@ std::optional<DeviceReading> readPeripheral(const ScanContext& ctx, const HidInt
     std::optional<uint8_t> used;
     bool timedOut = false;
     for (uint8_t id : ids) {
-        if (budget.passed()) break;
         const int32_t result = razerFeatureTransact(device, id, kRazerCommandLevel, data);
         if (result == kRazerDone) {
             used = id;
@@ -115,6 +113,7 @@ std::optional<DeviceReading> readPeripheral(const ScanContext& ctx, const HidInt
         r.connected = false;
         return r;
     }
+    device.markAnswered();
     r.percent = razerLevelPercent(data[1]);
     Bytes charging;
     r.charging = razerFeatureTransact(device, *used, kRazerCommandCharging, charging) == kRazerDone && charging[1] == 1;
