@@ -26,7 +26,7 @@ constexpr uint8_t kNkLevel = 0x07, kNkCharging = 0x0F;
 constexpr uint32_t kNkReplyMs = 700;
 
 // The value byte of the command's answer (0-255), or -1.
-int16_t atkNkTransact(HidDevice& device, uint8_t command, const Deadline& budget) {
+int16_t atkNkTransact(HidDevice& device, uint8_t command) {
     Bytes request(kNkRequestLength, 0);
     request[0] = kNkReportId;
     const uint8_t body[] = {kNkMarker, 0x02, 0x00, 0x01, command, 0x01};
@@ -36,7 +36,7 @@ int16_t atkNkTransact(HidDevice& device, uint8_t command, const Deadline& budget
         return r.size() >= 8 && r[0] == kNkReportId && r[1] == kNkMarker && r[5] == command;
     };
     Bytes reply;
-    if (!requestReply(device, request, answers, reply, kNkReplyMs, budget)) return -1;
+    if (!requestReply(device, request, answers, reply, kNkReplyMs)) return -1;
     return reply[2] == kNkFailed ? int16_t{-1} : int16_t{reply[7]};
 }
 
@@ -139,8 +139,7 @@ void ScanContext::scanAtkNkMouse() {
     for (const HidInterfaceInfo* info : findCollections(interfaces, kAtkVid, kNkPid, kNkCollection)) {
         HidDevice device;
         if (!device.openReadWrite(*info)) continue;
-        const Deadline budget = Deadline::after(kDeviceReadBudgetMs);
-        const int16_t level = atkNkTransact(device, kNkLevel, budget);
+        const int16_t level = atkNkTransact(device, kNkLevel);
         if (level < 1 || level > 100) continue;
         DeviceReading r;
         r.key = L"atknk:" + formatHex4(kNkPid);
@@ -148,7 +147,7 @@ void ScanContext::scanAtkNkMouse() {
         r.connection = L"2.4 GHz receiver";
         r.kind = DeviceKind::Mouse;
         r.percent = level;
-        r.charging = atkNkTransact(device, kNkCharging, budget) == 1;
+        r.charging = atkNkTransact(device, kNkCharging) == 1;
         r.graceSeconds = 1800;
         r.vid = kAtkVid;
         addReading(r, kAtkVid, kNkPid);

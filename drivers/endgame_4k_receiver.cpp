@@ -72,7 +72,7 @@ const wchar_t* decodeModelName(const Bytes& answer) {
 
 // Sends one command and reads its answer until the receiver is no longer
 // busy: the answer's status, 3 when it stayed busy, -1 on any failure.
-int32_t endgamePollFeatureA1(HidDevice& dev, uint8_t cmd, uint8_t arg, Bytes& answer, const Deadline& budget) {
+int32_t endgamePollFeatureA1(HidDevice& dev, uint8_t cmd, uint8_t arg, Bytes& answer) {
     Bytes request(kCommandLength, 0);
     request[0] = kReportA1;
     request[1] = cmd;
@@ -81,7 +81,7 @@ int32_t endgamePollFeatureA1(HidDevice& dev, uint8_t cmd, uint8_t arg, Bytes& an
         if (a.size() < kMinAnswerLength || a[0] != kReportA1) return PollVerdict::Fail;
         return a[1] == kStatusBusy ? PollVerdict::Skip : PollVerdict::Take;
     };
-    switch (pollFeatureReply(dev, request, kReportA1, kAnswerWaitsMs, judge, answer, budget)) {
+    switch (pollFeatureReply(dev, request, kReportA1, kAnswerWaitsMs, judge, answer)) {
     case PollResult::Taken: return answer[1];
     case PollResult::Exhausted: return kStatusBusy;
     case PollResult::Failed: break;
@@ -100,14 +100,13 @@ void ScanContext::scanEndgame4kReceiver() {
     for (const HidInterfaceInfo* info : findCollections(interfaces, kEndgame, kReceiver4k, kCommandCollection)) {
         HidDevice dev;
         if (!dev.openNoAccess(*info)) continue;
-        const Deadline budget = Deadline::after(kDeviceReadBudgetMs);
         Bytes answer;
-        int32_t status = endgamePollFeatureA1(dev, kCommandBattery, 0, answer, budget);
+        int32_t status = endgamePollFeatureA1(dev, kCommandBattery, 0, answer);
         if (status != kStatusDone && !mouseUnreachable(status)) {
             Bytes ignored;
-            endgamePollFeatureA1(dev, kCommandWake, 0x01, ignored, budget);
-            endgamePollFeatureA1(dev, kCommandWake, 0x0F, ignored, budget);
-            status = endgamePollFeatureA1(dev, kCommandBattery, 0, answer, budget);
+            endgamePollFeatureA1(dev, kCommandWake, 0x01, ignored);
+            endgamePollFeatureA1(dev, kCommandWake, 0x0F, ignored);
+            status = endgamePollFeatureA1(dev, kCommandBattery, 0, answer);
         }
         const bool levelValid = status == kStatusDone && answer[kDataOffset] <= 100;
         if (!levelValid && !mouseUnreachable(status)) continue;
@@ -120,7 +119,7 @@ void ScanContext::scanEndgame4kReceiver() {
         if (levelValid) {
             r.percent = answer[kDataOffset];
             Bytes model;
-            if (endgamePollFeatureA1(dev, kCommandModel, 0, model, budget) == kStatusDone)
+            if (endgamePollFeatureA1(dev, kCommandModel, 0, model) == kStatusDone)
                 if (const wchar_t* name = decodeModelName(model)) endgameModelCache()[info->path] = name;
         }
         const auto cached = endgameModelCache().find(info->path);

@@ -71,8 +71,7 @@ void readFirstAnswering(const std::vector<HidInterfaceInfo>& interfaces, uint16_
         HidDevice device;
         if (!device.openReadWrite(*info)) continue;
         Bytes reply;
-        if (requestReply(device, request, matches, reply, listenMs, Deadline::after(kDeviceReadBudgetMs)) &&
-            decode(reply))
+        if (requestReply(device, request, matches, reply, listenMs) && decode(reply))
             return;
     }
 }
@@ -102,15 +101,16 @@ uint8_t beitongDecodeNibble(uint8_t x) {
     return static_cast<uint8_t>(((at - std::begin(kBeitongNibbles)) << 4) | ((x & 0x0F) ^ 0x08));
 }
 
-bool flydigiReadReply(HidDevice& device, uint8_t command, Bytes& reply, const Deadline& budget) {
+bool flydigiReadReply(HidDevice& device, uint8_t command, Bytes& reply) {
     return listenForInput(
-        device, budget.within(kFlydigiListenMs),
+        device, Deadline::after(kFlydigiListenMs),
         [&](const Bytes& received) {
             Bytes report = received;
             if (report.size() > 3 && report[0] == kFlydigiPrefix && report[1] == 0x5A && report[2] == 0xA5)
                 report.erase(report.begin());
             if (report.size() < 5 || report[0] != 0x5A || report[1] != 0xA5 || report[2] != command) return false;
             reply = std::move(report);
+            device.markAnswered();
             return true;
         },
         static_cast<int32_t>(kFlydigiListenMs));
@@ -142,14 +142,13 @@ void ScanContext::scanFlydigiVader() {
     for (const HidInterfaceInfo* info : findCollections(interfaces, kFlydigiVid, kVader5ProPid, kVaderCollection)) {
         HidDevice device;
         if (!device.openReadWrite(*info)) continue;
-        const Deadline budget = Deadline::after(kDeviceReadBudgetMs);
         Bytes reply;
         device.flush();
         const bool mode7 = device.writeOutput({0x00, 0x5A, 0xA5, 0x07, 0x00, 0x00}, kRequestWriteTimeoutMs) &&
-                           flydigiReadReply(device, kFlydigiModeCommand, reply, budget) && reply[3] == 0x01 &&
+                           flydigiReadReply(device, kFlydigiModeCommand, reply) && reply[3] == 0x01 &&
                            reply[4] == 0x00;
         if (!device.writeOutput({0x00, 0x5A, 0xA5, 0x01, 0x02, 0x00}, kRequestWriteTimeoutMs) ||
-            !flydigiReadReply(device, kFlydigiStatusCommand, reply, budget))
+            !flydigiReadReply(device, kFlydigiStatusCommand, reply))
             continue;
         const auto status = decodeFlydigiStatus(reply, mode7);
         if (!status) continue;

@@ -11,5 +11,5 @@
 uint8_t beitongDecodeNibble(uint8_t x);
 
 // The Flydigi reply to command (5A A5 command ..., a leading 0x04 removed),
-// read within 800 ms and the budget.
-bool flydigiReadReply(HidDevice& device, uint8_t command, Bytes& reply, const Deadline& budget = Deadline::never());
+// read within 800 ms; a reply found means the controller answers.
+bool flydigiReadReply(HidDevice& device, uint8_t command, Bytes& reply);

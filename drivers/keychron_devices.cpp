@@ -111,11 +111,10 @@ bool napeProPaired(const Bytes& list) {
 std::optional<DeviceReading> readNapePro(const HidInterfaceInfo& info, bool receiver) {
     HidDevice device;
     if (!device.openReadWrite(info)) return std::nullopt;
-    const Deadline budget = Deadline::after(kDeviceReadBudgetMs);
     Bytes reply;
-    if (receiver && !(keychronEchoCommand(device, kPairedListCommand, reply, budget) && napeProPaired(reply)))
+    if (receiver && !(keychronEchoCommand(device, kPairedListCommand, reply) && napeProPaired(reply)))
         return std::nullopt;
-    if (!keychronEchoCommand(device, kBatteryCommand, reply, budget) || reply[2] > 100) return std::nullopt;
+    if (!keychronEchoCommand(device, kBatteryCommand, reply) || reply[2] > 100) return std::nullopt;
     return mouseReading(L"keychron:nape", L"Keychron Nape Pro", receiver ? kReceiverLink : kCableLink, reply[2],
                         reply[3] != 0);
 }
@@ -177,16 +176,15 @@ bool isFourKCollection(const HidInterfaceInfo& info, const Bytes& status) {
 std::optional<DeviceReading> readCommandCollection(const HidInterfaceInfo& info) {
     HidDevice device;
     if (!device.openReadWrite(info)) return std::nullopt;
-    const Deadline budget = Deadline::after(kDeviceReadBudgetMs);
     const wchar_t* model = nullptr;
     Bytes a, b, c;
-    const bool gotStatus = keychronTransact(device, kStatusCommand, a, 0x01, budget);
+    const bool gotStatus = keychronTransact(device, kStatusCommand, a, 0x01);
     std::optional<CommandLevel> level = gotStatus ? receiverStatusLevel(a) : std::nullopt;
     if (!level && gotStatus && isFourKCollection(info, a)) {
-        if (!keychronTransact(device, kWirelessCommand, b, 0x01, budget) || !(level = fourKLevel(b))) return std::nullopt;
-        if (keychronTransact(device, kModelCommand, c, 0x00, budget)) model = nameFor(kFourKMice, le16At(c, 4));
+        if (!keychronTransact(device, kWirelessCommand, b, 0x01) || !(level = fourKLevel(b))) return std::nullopt;
+        if (keychronTransact(device, kModelCommand, c, 0x00)) model = nameFor(kFourKMice, le16At(c, 4));
     } else if (!level) {
-        if (keychronTransact(device, kWirelessCommand, b, 0x01, budget)) level = wirelessLevel(b);
+        if (keychronTransact(device, kWirelessCommand, b, 0x01)) level = wirelessLevel(b);
         if (!level && gotStatus) level = cableStatusLevel(a);
         if (!level) return std::nullopt;
     }

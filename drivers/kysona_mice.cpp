@@ -130,9 +130,7 @@ void ScanContext::scanKysonaMice() {
                 if (info.vid == vid && info.pid == pid && isCandidate(info)) candidates.push_back(&info);
             std::stable_sort(candidates.begin(), candidates.end(), kysonaInterfaceOrder);
 
-            const Deadline budget = Deadline::after(kDeviceReadBudgetMs);
             for (const HidInterfaceInfo* info : candidates) {
-                if (budget.passed()) break;
                 DeviceReading r;
                 const Answer answer = askCandidate(*info, r);
                 if (answer == Answer::None) continue;
