@@ -1,11 +1,10 @@
 #include "devices/display_name.h"
+#include "devices/utf8.h"
 
 
 namespace {
 
 bool isControl(wchar_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
-bool isHighSurrogate(wchar_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool isLowSurrogate(wchar_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 // Code points Unicode keeps out of interchange: U+FDD0..U+FDEF and the last
 // two of every plane. No font draws them; they stand for bytes gone wrong.
 bool isNoncharacter(char32_t cp) { return (cp >= 0xFDD0 && cp <= 0xFDEF) || (cp & 0xFFFE) == 0xFFFE; }

@@ -10,8 +10,6 @@ namespace {
 constexpr size_t kNotesKeptBeforeEllipsis = 497;
 constexpr DWORD kBuildBufferBytes = 64;
 
-bool isHighSurrogate(wchar_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-
 // The first limit units, one fewer when the last kept one opens a pair.
 std::wstring cutUnits(const std::wstring& text, size_t limit) {
     if (text.size() <= limit) return text;

@@ -1,4 +1,5 @@
 #include "ui/widget_labels.h"
+#include "devices/utf8.h"
 
 #include <algorithm>
 #include <array>
@@ -83,9 +84,6 @@ std::vector<std::wstring> labelGroup(const std::vector<std::wstring>& names, uns
         labels[i] = std::to_wstring(i + 1);
     return labels;
 }
-
-bool isHighSurrogate(wchar_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool isLowSurrogate(wchar_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
 }  // namespace
 
