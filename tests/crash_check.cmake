@@ -4,6 +4,7 @@
 # time-out or end with code 0. A finished probe must still pass, so a runner
 # that fails everything is caught too.
 # usage: cmake -DPROBE=crash_probe.exe [-DEMULATOR=wine] -P crash_check.cmake
+cmake_minimum_required(VERSION 3.20)
 set(runner ${CMAKE_COMMAND} -P ${CMAKE_CURRENT_LIST_DIR}/run_test_program.cmake --)
 set(seconds 10)
 # way, then what the runner must say of it

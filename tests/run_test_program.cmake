@@ -5,6 +5,7 @@
 # test (in a static destructor, say) has already printed the line.
 # usage: cmake -P run_test_program.cmake -- COMMAND [ARG...]
 # (arguments are CMake list items: none may hold a semicolon)
+cmake_minimum_required(VERSION 3.20)
 set(command)
 set(seen_separator FALSE)
 math(EXPR last "${CMAKE_ARGC} - 1")
