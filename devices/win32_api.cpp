@@ -66,6 +66,7 @@ ZV_FORWARD(CreateThread)
 ZV_FORWARD(FindWindowW)
 ZV_FORWARD(UpdateLayeredWindow)
 ZV_FORWARD(SHQueryUserNotificationState)
+ZV_FORWARD(GetFileInformationByHandle)
 // Tray menu: opening pages and folders, tracking the popup.
 ZV_FORWARD(ShellExecuteW)
 ZV_FORWARD(TrackPopupMenu)
@@ -160,6 +161,7 @@ constinit const Win32Api realApi = {
     ZV_REAL(UpdateLayeredWindow),
     // Update check: the user's notification state.
     ZV_REAL(SHQueryUserNotificationState),
+    ZV_REAL(GetFileInformationByHandle),
     // Tray menu.
     ZV_REAL(ShellExecuteW),
     ZV_REAL(TrackPopupMenu),

@@ -74,6 +74,9 @@ struct Win32Api {
     // Update check: whether the user is busy (full screen, presentation), which
     // Wine always answers with "accepts notifications".
     decltype(&::SHQueryUserNotificationState) SHQueryUserNotificationState;
+    // Update check: what a held file or folder is, which tests answer for the
+    // links Wine cannot make.
+    decltype(&::GetFileInformationByHandle) GetFileInformationByHandle;
 
     // Tray menu: opening pages and folders, so no test starts a browser or
     // Explorer; and tracking the popup, so tests see the flags it opens with.

@@ -1,5 +1,6 @@
 #include "support/support_request.h"
 
+#include "devices/display_name.h"
 #include "devices/utf8.h"
 #include "drivers/toolkit.h"
 
@@ -145,7 +146,9 @@ std::wstring extractErrorMessage(const std::string& reply) {
         if (reply[i] == '\\' && i + 1 < reply.size()) ++i;
         text += reply[i];
     }
-    return utf8ToWide(text);
+    // The service's words go on screen as they come: NULs, line breaks and
+    // other controls are dropped like those in a device's name.
+    return cleanDisplayName(utf8ToWide(text));
 }
 
 bool isAlreadySent(const std::string& reply) { return reply.find("\"repeat\":true") != std::string::npos; }

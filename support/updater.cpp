@@ -20,11 +20,18 @@ constexpr DWORD kVeskUpdateTriedBytes = 256;
 
 std::atomic<bool> updateThreadStarted{false};
 
-bool isPlainFolder(const std::wstring& folder) {
-    // Not the seam's GetFileAttributesW: this is an ordinary folder.
-    const DWORD attributes = ::GetFileAttributesW(folder.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
-           !(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+// Opens the update folder itself, not what a link in its place leads to, and
+// keeps it from being deleted, renamed or made into a link while held: the
+// installer is saved, checked and started under one and the same folder.
+UniqueHandle holdPlainFolder(const std::wstring& folder) {
+    UniqueHandle held(::CreateFileW(folder.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!held.valid()) return {};
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!win32().GetFileInformationByHandle(held.get(), &info) || !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
+        (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        return {};
+    return held;
 }
 
 // Writes the body to a new file; a partial file is deleted.
@@ -48,7 +55,7 @@ UniqueHandle holdCheckedInstaller(const std::wstring& path, const UpdateFeed& fe
                                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!file.valid()) return {};
     BY_HANDLE_FILE_INFORMATION info{};
-    if (!GetFileInformationByHandle(file.get(), &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+    if (!win32().GetFileInformationByHandle(file.get(), &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
         return {};
     const uint64_t size = (uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
     if (size != feed.size) return {};
@@ -182,8 +189,10 @@ UpdateCheckResult checkAndInstallUpdate(const UpdateEnvironment& env) {
 
     const std::wstring folder = temp + kUpdateFolderName;
     CreateDirectoryW(folder.c_str(), nullptr);
-    // A folder someone made in advance as a link could lead the file elsewhere.
-    if (!isPlainFolder(folder)) return nothing;
+    // A folder someone made in advance as a link, or swaps for one later,
+    // could lead the file, or the start, elsewhere.
+    const UniqueHandle heldFolder = holdPlainFolder(folder);
+    if (!heldFolder.valid()) return nothing;
     const std::wstring path = folder + L"\\" + file;
     if (!saveInstaller(path, installer)) return nothing;
     if (env.atStage) env.atStage(UpdateStage::InstallerSaved, path);

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace {
 
 std::wstring readTestValue() {
@@ -47,6 +50,55 @@ TEST(Scratch, FolderRedirectsTempAndAppData) {
     wchar_t after[MAX_PATH + 1];
     GetTempPathW(MAX_PATH + 1, after);
     EXPECT_EQ(std::wstring(after), std::wstring(before));
+}
+
+// Where the next scratch objects will go, learnt from a probe folder named
+// "<temp>\\zv-test-<pid>-<n>": the folder and the "-<pid>-<k>" tails of
+// the next three names.
+struct NextNames {
+    std::wstring base;
+    std::vector<std::wstring> tails;
+};
+NextNames nextScratchNames() {
+    std::wstring probe;
+    {
+        ScratchFolder folder;
+        probe = folder.path();
+    }
+    const size_t slash = probe.rfind(L'\\');
+    const size_t lastDash = probe.rfind(L'-');
+    const size_t pidDash = probe.rfind(L'-', lastDash - 1);
+    const int taken = std::stoi(probe.substr(lastDash + 1));
+    NextNames next{probe.substr(0, slash + 1), {}};
+    for (int k = taken + 1; k <= taken + 3; ++k)
+        next.tails.push_back(probe.substr(pidDash, lastDash + 1 - pidDash) + std::to_wstring(k));
+    return next;
+}
+
+// A run cut short leaves its keys and folders behind, and under Wine the next
+// run has the same process id: the names it would take are there already,
+// holding the old run's state, and must be passed over.
+TEST(Scratch, LeftoversOfAnEarlierRunAreNeverReused) {
+    NextNames next = nextScratchNames();
+    for (const auto& tail : next.tails) {
+        const std::wstring key = L"Software\\ZorvaneTests\\hkcu" + tail + L"\\Software\\Zorvane";
+        ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, key.c_str(), L"ScratchProbe", REG_SZ, L"old", 8), 0);
+    }
+    {
+        ScratchRegistry scratch;
+        EXPECT_EQ(readTestValue(), L"<none>");
+    }
+    for (const auto& tail : next.tails)
+        RegDeleteTreeW(HKEY_CURRENT_USER, (L"Software\\ZorvaneTests\\hkcu" + tail).c_str());
+
+    next = nextScratchNames();
+    for (const auto& tail : next.tails) ASSERT_TRUE(CreateDirectoryW((next.base + L"zv-test" + tail).c_str(), nullptr));
+    {
+        ScratchFolder scratch;
+        for (const auto& tail : next.tails) EXPECT_NE(scratch.path(), next.base + L"zv-test" + tail);
+    }
+    // A leftover the scratch folder had taken would be gone with it.
+    for (const auto& tail : next.tails) EXPECT_TRUE(RemoveDirectoryW((next.base + L"zv-test" + tail).c_str()));
 }
 
 TEST(VirtualClock, MovesOnlyWhenTheCodeWaits) {

@@ -9,6 +9,9 @@ namespace {
 
 std::atomic<int> counter{0};
 
+// Under Wine a test program gets the same process id run after run, so a name
+// may be one an earlier run left behind (cut short, or with a file still
+// held); callers pass over a name that is taken.
 std::wstring uniqueName(const wchar_t* prefix) {
     wchar_t buf[96];
     swprintf(buf, 96, L"%ls-%lu-%d", prefix, GetCurrentProcessId(), counter.fetch_add(1));
@@ -32,8 +35,19 @@ void deleteTree(const std::wstring& path) {
 
 }  // namespace
 
-ScratchRegistry::ScratchRegistry() : subkey_(L"Software\\ZorvaneTests\\" + uniqueName(L"hkcu")) {
-    RegCreateKeyExW(HKEY_CURRENT_USER, subkey_.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key_, nullptr);
+ScratchRegistry::ScratchRegistry() {
+    for (;;) {
+        subkey_ = L"Software\\ZorvaneTests\\" + uniqueName(L"hkcu");
+        DWORD disposition = 0;
+        if (RegCreateKeyExW(HKEY_CURRENT_USER, subkey_.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key_,
+                            &disposition) != ERROR_SUCCESS) {
+            key_ = nullptr;
+            break;
+        }
+        if (disposition == REG_CREATED_NEW_KEY) break;
+        RegCloseKey(key_);
+        key_ = nullptr;
+    }
     RegOverridePredefKey(HKEY_CURRENT_USER, key_);
 }
 
@@ -47,8 +61,9 @@ ScratchRegistry::~ScratchRegistry() {
 ScratchFolder::ScratchFolder() {
     std::wstring base = getEnv(L"TEMP");
     if (base.empty()) base = L"C:\\windows\\temp";
-    path_ = base + L"\\" + uniqueName(L"zv-test");
-    CreateDirectoryW(path_.c_str(), nullptr);
+    do {
+        path_ = base + L"\\" + uniqueName(L"zv-test");
+    } while (!CreateDirectoryW(path_.c_str(), nullptr) && GetLastError() == ERROR_ALREADY_EXISTS);
     const std::pair<const wchar_t*, const wchar_t*> vars[] = {
         {L"TMP", L"\\temp"}, {L"TEMP", L"\\temp"}, {L"APPDATA", L"\\appdata"}, {L"LOCALAPPDATA", L"\\localappdata"}};
     for (auto [name, sub] : vars) {

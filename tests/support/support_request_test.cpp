@@ -92,8 +92,9 @@ TEST(SupportRequestBuild, BuildAndUpdateRevisionWithZeroForAMissingRevision) {
 }
 
 TEST(SupportRequestReply, ErrorTextAndRepeatFlag) {
+    using namespace std::string_literals;
     const struct {
-        const char* reply;
+        std::string reply;
         const wchar_t* reason;
     } cases[] = {
         {R"({"error" : "Bad \"name\"\nx"})", L"Bad \"name\"nx"},
@@ -103,6 +104,10 @@ TEST(SupportRequestReply, ErrorTextAndRepeatFlag) {
         {R"({"ok":1})", L""},
         {"{\"error\":\"caf\xC3\xA9\",\"error\":\"second\"}", L"caf\u00E9"},
         {R"({"error":"ends in a backslash\)", L"ends in a backslash\\"},
+        // Shown to the user as names are cleaned: no NUL, control or
+        // noncharacter, no padding.
+        {"{\"error\":\" Bad\0 na\x01me\r\n\x1b[2J\x7f\xC2\x85 \"}"s, L"Bad name[2J"},
+        {"{\"error\":\"a\\\0b\xEF\xBF\xBF\"}"s, L"ab\uFFFD"},
     };
     for (const auto& c : cases) EXPECT_EQ(extractErrorMessage(c.reply), c.reason) << c.reply;
     EXPECT_TRUE(isAlreadySent(R"({"ok":1,"repeat":true})"));

@@ -1,6 +1,7 @@
 // One update check end to end: the feed and the installer come from the local
 // HTTPS server on "localhost", feeds are signed with the test key, and the
 // installer that starts is a stand-in that records its command line.
+#include "devices/win32_api.h"
 #include "state/settings.h"
 #include "support/temp_path.h"
 #include "support/updater.h"
@@ -105,21 +106,30 @@ protected:
     static std::string fakeInstaller() { return readFileBytes(testExecutableFolder() + L"\\fake_installer.exe"); }
 
     // What the stand-in installer recorded (command line, current folder),
-    // once it has ended; empty when it never ran.
+    // once it has ended. The record is taken away, so the next call waits for
+    // a start of its own. A stand-in that never records, or never ends, fails
+    // the test.
     std::vector<std::wstring> startRecord(const std::wstring& installer) {
         const std::wstring record = installer + L".started";
         for (int i = 0; i < 2000 && !exists(record); ++i)
             Sleep(10);
-        // The stand-in is done once its file can be opened for writing and deletion.
-        for (int i = 0; i < 500; ++i) {
-            HANDLE h = CreateFileW(installer.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-            if (h != INVALID_HANDLE_VALUE) {
-                CloseHandle(h);
-                break;
-            }
-            Sleep(10);
+        if (!exists(record)) {
+            ADD_FAILURE() << "the installer left no record of a start";
+            return {};
         }
+        // The stand-in is done once its file can be opened for writing and deletion.
+        bool ended = false;
+        for (int i = 0; i < 500 && !ended; ++i) {
+            HANDLE h = CreateFileW(installer.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+            ended = h != INVALID_HANDLE_VALUE;
+            if (ended)
+                CloseHandle(h);
+            else
+                Sleep(10);
+        }
+        if (!ended) ADD_FAILURE() << "the installer did not end";
         const std::string bytes = readFileBytes(record);
+        EXPECT_TRUE(DeleteFileW(record.c_str()));
         std::wstring text(reinterpret_cast<const wchar_t*>(bytes.data()), bytes.size() / sizeof(wchar_t));
         std::vector<std::wstring> lines;
         for (size_t at = 0, stop; (stop = text.find(L'\n', at)) != std::wstring::npos; at = stop + 1)
@@ -153,7 +163,6 @@ TEST_F(UpdateCheck, NewerSignedFeedStartsTheCheckedInstallerWithTheSilentSwitche
         RegDeleteKeyValueW(HKEY_CURRENT_USER, kSettingsKey, kVeskUpdateTries);
         RegDeleteKeyValueW(HKEY_CURRENT_USER, kRunKey, kRunValue);
         if (c.run) putText(kRunValue, *c.run, REG_SZ, kRunKey);
-        DeleteFileW((installerPath(file) + L".started").c_str());
         publish("1.0.9.0", file, installer);
 
         ASSERT_EQ(check(), UpdateCheckResult::InstallerStarted);
@@ -255,7 +264,9 @@ TEST_F(UpdateCheck, EveryChangedFeedByteIsRejectedOrChangesNoValue) {
         if (parsed.file.size()) server.serve(kFilesPath + parsed.file, installer);
         server.serve(kFilesPath + file, installer);
         EXPECT_EQ(check(), UpdateCheckResult::NothingDone) << "byte " << i;
-        EXPECT_EQ(seen(server).back().path, kFeedPath) << "byte " << i << ": fetched an installer";
+        const auto requests = seen(server);
+        ASSERT_FALSE(requests.empty()) << "byte " << i << ": the feed was not asked for";
+        EXPECT_EQ(requests.back().path, kFeedPath) << "byte " << i << ": fetched an installer";
         EXPECT_FALSE(exists(updateFolder())) << "byte " << i;
         EXPECT_TRUE(attempt().none()) << "byte " << i;
     }
@@ -366,6 +377,62 @@ TEST_F(UpdateCheck, UpdateFolderThatIsNoFolderTakesNothing) {
     EXPECT_TRUE(attempt().none());
 }
 
+// Wine cannot make a junction: this stand-in answers for every folder held
+// open that it is a reparse point, as Windows does for a junction opened itself.
+class FoldersAnswerAsLinks {
+public:
+    FoldersAnswerAsLinks() : previous_(&win32()) {
+        api_ = *previous_;
+        api_.GetFileInformationByHandle = [](HANDLE handle, LPBY_HANDLE_FILE_INFORMATION info) -> BOOL {
+            if (!::GetFileInformationByHandle(handle, info)) return FALSE;
+            if (info->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                info->dwFileAttributes |= FILE_ATTRIBUTE_REPARSE_POINT;
+            return TRUE;
+        };
+        installWin32Api(&api_);
+    }
+    ~FoldersAnswerAsLinks() { installWin32Api(previous_); }
+    FoldersAnswerAsLinks(const FoldersAnswerAsLinks&) = delete;
+    FoldersAnswerAsLinks& operator=(const FoldersAnswerAsLinks&) = delete;
+
+private:
+    const Win32Api* previous_;
+    Win32Api api_{};
+};
+
+TEST_F(UpdateCheck, UpdateFolderThatIsALinkTakesNothing) {
+    const std::string file = "Zorvane-setup-1.0.9.0.exe";
+    publish("1.0.9.0", file, fakeInstaller());
+    {
+        FoldersAnswerAsLinks links;
+        EXPECT_EQ(check(), UpdateCheckResult::NothingDone);
+    }
+    EXPECT_FALSE(exists(installerPath(file)));
+    EXPECT_TRUE(attempt().none());
+    // The same folder, a plain one now, takes the update.
+    EXPECT_EQ(check(), UpdateCheckResult::InstallerStarted);
+    EXPECT_EQ(startRecord(installerPath(file)).size(), 2u);
+}
+
+TEST_F(UpdateCheck, UpdateFolderIsHeldAgainstASwapWhileTheInstallerStarts) {
+    const std::string file = "Zorvane-setup-1.0.9.0.exe";
+    publish("1.0.9.0", file, fakeInstaller());
+    bool tried = false;
+    atStage = [&](UpdateStage stage, const std::wstring&) {
+        tried = true;
+        // Moved aside (to put a link in its place), the folder would be
+        // looked up again by the start and lead elsewhere.
+        const std::wstring aside = updateFolder() + L".aside";
+        EXPECT_FALSE(MoveFileW(updateFolder().c_str(), aside.c_str())) << static_cast<int>(stage);
+        if (exists(aside)) MoveFileW(aside.c_str(), updateFolder().c_str());
+    };
+    EXPECT_EQ(check(), UpdateCheckResult::InstallerStarted);
+    EXPECT_TRUE(tried);
+    EXPECT_EQ(startRecord(installerPath(file)).size(), 2u);
+    // Let go once the installer has started.
+    EXPECT_TRUE(MoveFileW(updateFolder().c_str(), (updateFolder() + L".aside").c_str()));
+}
+
 TEST(UpdateDownload, HttpsGetTakesOnlyStatus200WithinTheCap) {
     if (!TestHttpsServer::available()) GTEST_SKIP() << "needs the local HTTPS server that ctest starts";
     TestHttpsServer server;
@@ -379,7 +446,9 @@ TEST(UpdateDownload, HttpsGetTakesOnlyStatus200WithinTheCap) {
     // Any status but 200 fails, a body or not.
     server.script({{404, "missing"}, {500, "oops"}, {201, "{}"}});
     for (int i = 0; i < 3; ++i) EXPECT_FALSE(httpsGet(endpoint, L"ua", L"/files/missing.bin", out, 100)) << i;
-    EXPECT_EQ(seen(server).back().userAgent, "ua");
+    const auto requests = seen(server);
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests.back().userAgent, "ua");
     EXPECT_FALSE(httpsGet({L"localhost", server.refusedPort}, L"ua", L"/files/a.bin", out, 100));
     EXPECT_FALSE(httpsGet({L"localhost", server.untrustedPort}, L"ua", L"/files/a.bin", out, 100));
 }
