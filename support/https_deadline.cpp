@@ -17,8 +17,12 @@ bool HttpsDeadline::arm(HINTERNET request) const {
     if (!late::WinHttpSetTimeouts(request, within(timeouts_.resolveMs), within(timeouts_.connectMs),
                                   within(timeouts_.sendMs), within(timeouts_.receiveMs)))
         return false;
-    // Waiting for the response headers has a time-out of its own.
-    DWORD headersMs = static_cast<DWORD>(within(timeouts_.receiveMs));
-    late::WinHttpSetOption(request, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &headersMs, sizeof headersMs);
-    return true;
+    // Waiting for the response headers has a time-out of its own, the
+    // system's; it shrinks as the others do. The time left only falls, so
+    // the smaller of the current value and the time left is always right.
+    DWORD headersMs = 0;
+    DWORD size = sizeof headersMs;
+    if (!late::WinHttpQueryOption(request, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &headersMs, &size)) return false;
+    headersMs = static_cast<DWORD>(std::min<ULONGLONG>(headersMs, left));
+    return late::WinHttpSetOption(request, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &headersMs, sizeof headersMs);
 }

@@ -16,8 +16,8 @@ struct RecordedRequest {
     std::string header(const std::string& name) const;
 };
 
-// One scripted reply. With msPerByte the headers go at once and the body
-// follows one byte at a time, as from a host that drips its reply.
+// One scripted reply. With msPerByte the server waits that long before the
+// headers and before each byte of the body, as a host that drips its reply.
 struct ScriptedReply {
     int status = 200;
     std::string body;

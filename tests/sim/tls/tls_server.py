@@ -8,8 +8,8 @@ folder, so a test under Wine needs no client of its own:
   ports           "trusted N", "untrusted N", "refused N" (a closed port), one a line
   replies.txt     scripted replies, one a line: "STATUS BODY"; each request
                   takes the first line; none left: "201 {}". "STATUS@MS BODY"
-                  sends the headers at once and then the body one byte every
-                  MS milliseconds, as a host that drips its reply
+                  waits MS milliseconds before the headers and between the
+                  bytes of the body, as a host that drips its reply
   files/PATH      a GET of /PATH is answered 200 with these bytes, whatever
                   they hold, without taking a scripted reply
   requests/NNNN.txt  each request as received: request line, headers, a blank
@@ -77,19 +77,18 @@ class Handler(http.server.BaseHTTPRequestHandler):
         record(self.requestline.encode("latin-1") + b"\r\n" + head.encode("latin-1") + b"\r\n" + body)
         served = served_file(self.command, self.path)
         status, reply, drip = (200, served, 0) if served is not None else next_reply()
-        self.send_response(status)
-        self.send_header("Content-Type", "application/json")
-        self.send_header("Content-Length", str(len(reply)))
-        self.end_headers()
-        if not drip:
-            self.wfile.write(reply)
-            return
-        self.wfile.flush()
         try:
+            time.sleep(drip / 1000)
+            self.send_response(status)
+            self.send_header("Content-Type", "application/json")
+            self.send_header("Content-Length", str(len(reply)))
+            self.end_headers()
+            if not drip:
+                self.wfile.write(reply)
+                return
             for i in range(len(reply)):
                 time.sleep(drip / 1000)
                 self.wfile.write(reply[i:i + 1])
-                self.wfile.flush()
         except OSError:  # the client gave up
             self.close_connection = True
 
