@@ -7,13 +7,17 @@
 HttpsDeadline::HttpsDeadline(ULONGLONG ms, const HttpsTimeouts& timeouts)
     : end_(GetTickCount64() + ms), timeouts_(timeouts) {}
 
-bool HttpsDeadline::passed() const { return GetTickCount64() >= end_; }
+bool HttpsDeadline::passed() const {
+    return GetTickCount64() >= end_;
+}
 
 bool HttpsDeadline::arm(HINTERNET request) const {
     const ULONGLONG now = GetTickCount64();
     if (now >= end_) return false;
     const ULONGLONG left = end_ - now;
-    const auto within = [left](int ms) { return static_cast<int>(std::min<ULONGLONG>(static_cast<ULONGLONG>(ms), left)); };
+    const auto within = [left](int ms) {
+        return static_cast<int>(std::min<ULONGLONG>(static_cast<ULONGLONG>(ms), left));
+    };
     if (!late::WinHttpSetTimeouts(request, within(timeouts_.resolveMs), within(timeouts_.connectMs),
                                   within(timeouts_.sendMs), within(timeouts_.receiveMs)))
         return false;

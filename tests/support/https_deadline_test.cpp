@@ -59,12 +59,13 @@ TEST_F(DrippingReply, ASupportReplyPastTheDeadlineIsNoAnswer) {
     // Many bytes, each soon; then a server that is silent past the deadline
     // before its headers.
     for (const int msPerByte : {100, 3000}) {
+        SCOPED_TRACE(msPerByte);
         server->script({{200, kSlowBody, msPerByte}});
         RequestSendResult result;
         const ULONGLONG took = timed([&] { result = sendSupportRequest(request, post); });
-        EXPECT_EQ(result.httpStatus, 0) << msPerByte;
-        EXPECT_EQ(lastReply, "") << msPerByte;  // what arrived is not read
-        EXPECT_EQ(statusTextFor(result), connectionErrorText()) << msPerByte;
+        EXPECT_EQ(result.httpStatus, 0);
+        EXPECT_EQ(lastReply, "");  // what arrived is not read
+        EXPECT_EQ(statusTextFor(result), connectionErrorText());
         expectEndedByDeadline(took);
     }
 }
