@@ -83,6 +83,8 @@ ZV_LATE(winhttp, WinHttpOpen, nullptr);
 ZV_LATE(winhttp, WinHttpConnect, nullptr);
 ZV_LATE(winhttp, WinHttpOpenRequest, nullptr);
 ZV_LATE(winhttp, WinHttpSetTimeouts, FALSE);
+ZV_LATE(winhttp, WinHttpSetOption, FALSE);
+ZV_LATE(winhttp, WinHttpQueryOption, FALSE);
 ZV_LATE(winhttp, WinHttpSendRequest, FALSE);
 ZV_LATE(winhttp, WinHttpReceiveResponse, FALSE);
 ZV_LATE(winhttp, WinHttpQueryHeaders, FALSE);

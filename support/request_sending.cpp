@@ -3,6 +3,7 @@
 #include "devices/late_imports.h"
 #include "devices/win32_api.h"
 #include "support/device_report.h"
+#include "support/https_deadline.h"
 #include "support/worker_results.h"
 
 #include <memory>
@@ -10,10 +11,10 @@
 
 namespace {
 
-constexpr int kResolveTimeoutMs = 10000;
-constexpr int kConnectTimeoutMs = 10000;
-constexpr int kSendTimeoutMs = 15000;
-constexpr int kReceiveTimeoutMs = 15000;
+// Each call's own time-outs, and the whole exchange's: a user waits a minute
+// at most on "Sending...", however slowly the service answers.
+constexpr HttpsTimeouts kTimeouts{10000, 10000, 15000, 15000};
+constexpr ULONGLONG kSupportDeadlineMs = 60000;
 
 class InternetHandle {
 public:
@@ -30,14 +31,18 @@ private:
     HINTERNET h_;
 };
 
-void readReply(HINTERNET request, std::string& reply) {
+// False when the deadline ended the reply; a reply cut short otherwise is kept.
+bool readReply(HINTERNET request, const HttpsDeadline& deadline, std::string& reply) {
     DWORD available = 0;
-    while (reply.size() <= kSupportReplyCap && late::WinHttpQueryDataAvailable(request, &available) && available > 0) {
+    while (reply.size() <= kSupportReplyCap && deadline.arm(request) &&
+           late::WinHttpQueryDataAvailable(request, &available) && available > 0) {
         std::string chunk(available, '\0');
         DWORD read = 0;
-        if (!late::WinHttpReadData(request, chunk.data(), available, &read) || read == 0) break;
+        if (!deadline.arm(request) || !late::WinHttpReadData(request, chunk.data(), available, &read) || read == 0)
+            break;
         reply.append(chunk.data(), read);
     }
+    return !deadline.passed();
 }
 
 }  // namespace
@@ -48,25 +53,31 @@ const HttpsEndpoint& supportEndpoint() {
 }
 
 int postSupportRequest(const HttpsEndpoint& endpoint, const std::string& body, std::string& reply) {
+    const HttpsDeadline deadline(endpoint.deadlineMs.value_or(kSupportDeadlineMs), kTimeouts);
     InternetHandle session(late::WinHttpOpen(kSupportUserAgent, WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY, WINHTTP_NO_PROXY_NAME,
                                        WINHTTP_NO_PROXY_BYPASS, 0));
     if (!session) return 0;
-    late::WinHttpSetTimeouts(session.get(), kResolveTimeoutMs, kConnectTimeoutMs, kSendTimeoutMs, kReceiveTimeoutMs);
+    late::WinHttpSetTimeouts(session.get(), kTimeouts.resolveMs, kTimeouts.connectMs, kTimeouts.sendMs,
+                             kTimeouts.receiveMs);
     InternetHandle connection(late::WinHttpConnect(session.get(), endpoint.host.c_str(), endpoint.port, 0));
     if (!connection) return 0;
     InternetHandle request(late::WinHttpOpenRequest(connection.get(), L"POST", kSupportRequestPath, nullptr,
                                               WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES, WINHTTP_FLAG_SECURE));
     if (!request) return 0;
     const auto length = static_cast<DWORD>(body.size());
-    if (!late::WinHttpSendRequest(request.get(), L"Content-Type: application/json\r\n", static_cast<DWORD>(-1),
-                            const_cast<char*>(body.data()), length, length, 0) ||
-        !late::WinHttpReceiveResponse(request.get(), nullptr))
+    if (!deadline.arm(request.get()) ||
+        !late::WinHttpSendRequest(request.get(), L"Content-Type: application/json\r\n", static_cast<DWORD>(-1),
+                                  const_cast<char*>(body.data()), length, length, 0) ||
+        !deadline.arm(request.get()) || !late::WinHttpReceiveResponse(request.get(), nullptr))
         return 0;
     DWORD status = 0, size = sizeof status;
     if (!late::WinHttpQueryHeaders(request.get(), WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
                              WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX))
         return 0;
-    readReply(request.get(), reply);
+    if (!readReply(request.get(), deadline, reply)) {
+        reply.clear();
+        return 0;
+    }
     return static_cast<int>(status);
 }
 

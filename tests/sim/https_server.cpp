@@ -88,9 +88,13 @@ void TestHttpsServer::serve(const std::string& urlPath, const std::string& bytes
     }
 }
 
-void TestHttpsServer::script(const std::vector<std::pair<int, std::string>>& replies) const {
+void TestHttpsServer::script(const std::vector<ScriptedReply>& replies) const {
     std::string text;
-    for (const auto& [status, body] : replies) text += std::to_string(status) + " " + body + "\n";
+    for (const auto& [status, body, msPerByte] : replies) {
+        text += std::to_string(status);
+        if (msPerByte) text += "@" + std::to_string(msPerByte);
+        text += " " + body + "\n";
+    }
     if (FILE* file = _wfopen((folder_ + L"\\replies.txt").c_str(), L"wb")) {
         fwrite(text.data(), 1, text.size(), file);
         fclose(file);

@@ -6,7 +6,6 @@
 #include <winhttp.h>
 
 #include <string>
-#include <utility>
 #include <vector>
 
 struct RecordedRequest {
@@ -15,6 +14,14 @@ struct RecordedRequest {
     std::string body;
     // The value of a header (name in any case), "" when absent.
     std::string header(const std::string& name) const;
+};
+
+// One scripted reply. With msPerByte the server waits that long before the
+// headers and before each byte of the body, as a host that drips its reply.
+struct ScriptedReply {
+    int status = 200;
+    std::string body;
+    int msPerByte = 0;
 };
 
 class TestHttpsServer {
@@ -31,7 +38,7 @@ public:
     bool ready() const { return trustedPort && untrustedPort && refusedPort; }
 
     // The next replies, in order; once they are used up the server answers 201 {}.
-    void script(const std::vector<std::pair<int, std::string>>& replies) const;
+    void script(const std::vector<ScriptedReply>& replies) const;
     // From now on a GET of the URL path ("/a/b") is answered 200 with these
     // bytes, whatever they hold, and takes no scripted reply.
     void serve(const std::string& urlPath, const std::string& bytes) const;

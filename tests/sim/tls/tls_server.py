@@ -7,7 +7,9 @@ from a CA nobody trusts. Everything is exchanged through files in the state
 folder, so a test under Wine needs no client of its own:
   ports           "trusted N", "untrusted N", "refused N" (a closed port), one a line
   replies.txt     scripted replies, one a line: "STATUS BODY"; each request
-                  takes the first line; none left: "201 {}"
+                  takes the first line; none left: "201 {}". "STATUS@MS BODY"
+                  waits MS milliseconds before the headers and between the
+                  bytes of the body, as a host that drips its reply
   files/PATH      a GET of /PATH is answered 200 with these bytes, whatever
                   they hold, without taking a scripted reply
   requests/NNNN.txt  each request as received: request line, headers, a blank
@@ -19,6 +21,7 @@ import socket
 import ssl
 import sys
 import threading
+import time
 
 state = sys.argv[1]
 lock = threading.Lock()
@@ -35,11 +38,12 @@ def next_reply():
             lines = []
         lines = [line.rstrip(b"\r") for line in lines if line.strip()]
         if not lines:
-            return 201, b"{}"
+            return 201, b"{}", 0
         with open(path, "wb") as f:
             f.write(b"\n".join(lines[1:]))
-    status, _, body = lines[0].partition(b" ")
-    return int(status), body
+    head, _, body = lines[0].partition(b" ")
+    status, _, drip = head.partition(b"@")
+    return int(status), body, int(drip or 0)
 
 
 def served_file(method, path):
@@ -72,12 +76,21 @@ class Handler(http.server.BaseHTTPRequestHandler):
         head = "".join("%s: %s\r\n" % (name, value) for name, value in self.headers.items())
         record(self.requestline.encode("latin-1") + b"\r\n" + head.encode("latin-1") + b"\r\n" + body)
         served = served_file(self.command, self.path)
-        status, reply = (200, served) if served is not None else next_reply()
-        self.send_response(status)
-        self.send_header("Content-Type", "application/json")
-        self.send_header("Content-Length", str(len(reply)))
-        self.end_headers()
-        self.wfile.write(reply)
+        status, reply, drip = (200, served, 0) if served is not None else next_reply()
+        try:
+            time.sleep(drip / 1000)
+            self.send_response(status)
+            self.send_header("Content-Type", "application/json")
+            self.send_header("Content-Length", str(len(reply)))
+            self.end_headers()
+            if not drip:
+                self.wfile.write(reply)
+                return
+            for i in range(len(reply)):
+                time.sleep(drip / 1000)
+                self.wfile.write(reply[i:i + 1])
+        except OSError:  # the client gave up
+            self.close_connection = True
 
     do_POST = answer
     do_GET = answer
