@@ -2,15 +2,9 @@
 
 #include "devices/late_imports.h"
 #include "support/https_deadline.h"
-
-#include <memory>
+#include "support/internet_handle.h"
 
 namespace {
-
-struct InternetCloser {
-    void operator()(HINTERNET handle) const { late::WinHttpCloseHandle(handle); }
-};
-using InternetHandle = std::unique_ptr<void, InternetCloser>;
 
 constexpr HttpsTimeouts kTimeouts{15000, 15000, 30000, 60000};
 

@@ -4,6 +4,7 @@
 #include "devices/win32_api.h"
 #include "support/device_report.h"
 #include "support/https_deadline.h"
+#include "support/internet_handle.h"
 #include "support/worker_results.h"
 
 #include <memory>
@@ -15,21 +16,6 @@ namespace {
 // at most on "Sending...", however slowly the service answers.
 constexpr HttpsTimeouts kTimeouts{10000, 10000, 15000, 15000};
 constexpr ULONGLONG kSupportDeadlineMs = 60000;
-
-class InternetHandle {
-public:
-    explicit InternetHandle(HINTERNET h) : h_(h) {}
-    InternetHandle(const InternetHandle&) = delete;
-    InternetHandle& operator=(const InternetHandle&) = delete;
-    ~InternetHandle() {
-        if (h_) late::WinHttpCloseHandle(h_);
-    }
-    HINTERNET get() const { return h_; }
-    explicit operator bool() const { return h_ != nullptr; }
-
-private:
-    HINTERNET h_;
-};
 
 // False when the deadline ended the reply; a reply cut short otherwise is kept.
 bool readReply(HINTERNET request, const HttpsDeadline& deadline, std::string& reply) {
