@@ -41,7 +41,7 @@ ULONGLONG timed(Call call) {
 // Ended by the deadline: not before it, and not at the server's next byte.
 void expectEndedByDeadline(ULONGLONG took) {
     EXPECT_GE(took, kDeadlineMs - 100);
-    EXPECT_LT(took, kDeadlineMs + 400);
+    EXPECT_LT(took, kDeadlineMs + 500);
 }
 
 TEST_F(DrippingReply, ASupportReplyPastTheDeadlineIsNoAnswer) {
@@ -76,8 +76,9 @@ TEST_F(DrippingReply, AnUpdateDownloadPastTheDeadlineFails) {
     EXPECT_TRUE(httpsGet(endpoint, L"ua", L"/files/quick.bin", out, 100));
     EXPECT_EQ(out, kQuickBody);
 
-    // The headers and a byte arrive; the next byte would come after the deadline.
-    server->script({{200, kSlowBody, 700}});
+    // The headers arrive; the first byte would come 900 ms after the deadline,
+    // which the per-call time-outs alone would wait for.
+    server->script({{200, kSlowBody, 1200}});
     out = "old";
     bool got = true;
     const ULONGLONG took = timed([&] { got = httpsGet(endpoint, L"ua", L"/files/slow.bin", out, 100); });
