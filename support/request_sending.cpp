@@ -17,18 +17,22 @@ namespace {
 constexpr HttpsTimeouts kTimeouts{10000, 10000, 15000, 15000};
 constexpr ULONGLONG kSupportDeadlineMs = 60000;
 
-// False when the deadline ended the reply; a reply cut short otherwise is kept.
+// False when the deadline ended the reply; a reply cut short otherwise is
+// kept, and so is a whole one, however close to the deadline it ended.
 bool readReply(HINTERNET request, const HttpsDeadline& deadline, std::string& reply) {
-    DWORD available = 0;
-    while (reply.size() <= kSupportReplyCap && deadline.arm(request) &&
-           late::WinHttpQueryDataAvailable(request, &available) && available > 0) {
+    while (reply.size() <= kSupportReplyCap) {
+        DWORD available = 0;
+        if (!deadline.arm(request) || !late::WinHttpQueryDataAvailable(request, &available))
+            return !deadline.passed();
+        if (available == 0) break;
         std::string chunk(available, '\0');
         DWORD read = 0;
-        if (!deadline.arm(request) || !late::WinHttpReadData(request, chunk.data(), available, &read) || read == 0)
-            break;
+        if (!deadline.arm(request) || !late::WinHttpReadData(request, chunk.data(), available, &read))
+            return !deadline.passed();
+        if (read == 0) break;
         reply.append(chunk.data(), read);
     }
-    return !deadline.passed();
+    return true;
 }
 
 }  // namespace
