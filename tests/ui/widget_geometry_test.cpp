@@ -174,10 +174,10 @@ TEST(TaskbarProbeRules, TrayLeftAndTaskListRight) {
 }
 
 TEST(TaskbarProbeRules, TaskButtonExtentOnTheTaskButtonsSideOfTheTray) {
-    // A 1920 wide taskbar: centred task buttons, a button in the tray's
-    // overflow beyond it, and one outside the taskbar.
-    const std::vector<XRange> buttons{{700, 748}, {748, 796}, {1172, 1220}, {1750, 1790}, {-50, -10}};
-    const std::vector<XRange> mirroredButtons{{700, 748}, {1172, 1220}, {100, 140}, {1930, 1970}};
+    // A 1920 wide taskbar: centred task buttons, one reaching into the tray
+    // area, one in the tray's overflow beyond it, and one outside the taskbar.
+    const std::vector<XRange> buttons{{700, 748}, {748, 796}, {1172, 1220}, {1700, 1720}, {1750, 1790}, {-50, -10}};
+    const std::vector<XRange> mirroredButtons{{700, 748}, {1172, 1220}, {200, 260}, {100, 140}, {1930, 1970}};
     struct Case {
         const char* what;
         std::vector<XRange> buttons;
