@@ -4,6 +4,7 @@
 #include "devices/win32_api.h"
 #include "ui/taskbar_automation.h"
 
+#include <algorithm>
 #include <memory>
 
 SRWLOCK taskbarProbeLock = SRWLOCK_INIT;
@@ -11,6 +12,8 @@ HWND probeTarget = nullptr;
 bool measureSecondary = false;
 HWND probedTaskbar = nullptr;
 RECT widgetsButtonRect{};
+bool hasTaskButtonExtent = false;
+XRange taskButtonExtent;
 std::vector<TaskbarLayout> taskbarLayouts;
 HANDLE probeWakeEvent = nullptr;
 
@@ -44,6 +47,14 @@ RECT currentWidgetsButtonRect() {
     return r;
 }
 
+bool currentTaskButtonExtent(XRange& out) {
+    AcquireSRWLockShared(&taskbarProbeLock);
+    const bool measured = probedTaskbar && probedTaskbar == probeTarget && hasTaskButtonExtent;
+    if (measured) out = taskButtonExtent;
+    ReleaseSRWLockShared(&taskbarProbeLock);
+    return measured;
+}
+
 bool findTaskbarLayout(HWND taskbar, TaskbarLayout& out) {
     AcquireSRWLockShared(&taskbarProbeLock);
     bool found = false;
@@ -57,10 +68,19 @@ bool findTaskbarLayout(HWND taskbar, TaskbarLayout& out) {
     return found;
 }
 
+namespace {
+
+// An element that is not empty and lies within the taskbar's span.
+bool countable(const XRange& r, long spanLeft, long spanRight) {
+    return r.left < r.right && r.left >= spanLeft && r.right <= spanRight;
+}
+
+}  // namespace
+
 bool trayLeftOf(const std::vector<XRange>& icons, long spanLeft, long spanRight, long& out) {
     bool found = false;
     for (const XRange& r : icons) {
-        if (r.left >= r.right || r.left < spanLeft || r.right > spanRight) continue;
+        if (!countable(r, spanLeft, spanRight)) continue;
         if (!found || r.left < out) out = r.left;
         found = true;
     }
@@ -71,9 +91,30 @@ bool taskListRightOf(const std::vector<XRange>& buttons, long spanLeft, long spa
                      long& out) {
     bool found = false;
     for (const XRange& r : buttons) {
-        if (r.left >= r.right || r.left < spanLeft || r.right > spanRight) continue;
+        if (!countable(r, spanLeft, spanRight)) continue;
         if (trayLeft && r.right > *trayLeft) continue;
         if (!found || r.right > out) out = r.right;
+        found = true;
+    }
+    return found;
+}
+
+bool taskButtonExtentOf(const std::vector<XRange>& buttons, const std::vector<XRange>& icons, long spanLeft,
+                        long spanRight, bool rtl, XRange& out) {
+    // The tray's edge that faces the task buttons.
+    bool hasTray = false;
+    long trayEdge = 0;
+    for (const XRange& r : icons) {
+        if (!countable(r, spanLeft, spanRight)) continue;
+        const long edge = rtl ? r.right : r.left;
+        if (!hasTray || (rtl ? edge > trayEdge : edge < trayEdge)) trayEdge = edge;
+        hasTray = true;
+    }
+    bool found = false;
+    for (const XRange& r : buttons) {
+        if (!countable(r, spanLeft, spanRight)) continue;
+        if (hasTray && (rtl ? r.left < trayEdge : r.right > trayEdge)) continue;
+        out = found ? XRange{std::min(out.left, r.left), std::max(out.right, r.right)} : r;
         found = true;
     }
     return found;
@@ -95,14 +136,19 @@ DWORD WINAPI realWait(HANDLE event, DWORD timeout) {
 
 ProbeWait probeWait = realWait;
 
-namespace {
-
-}  // namespace
-
 ProbeResults probePass(HWND target, bool measure, TaskbarInspector& inspector) {
     ProbeResults results;
-    if (target) results.widgetsButton = inspector.widgetsButton(target);
-    if (!measure || !target) return results;
+    if (!target) return results;
+    results.widgetsButton = inspector.widgetsButton(target);
+    // A bridge lays the task buttons out itself; only the tree shows where they end.
+    RECT span{};
+    std::vector<XRange> icons, buttons;
+    if (FindWindowExW(target, nullptr, kBridgeClass, nullptr) && GetWindowRect(target, &span) &&
+        inspector.trayAndTaskButtons(target, icons, buttons)) {
+        const bool rtl = (GetWindowLongW(target, GWL_EXSTYLE) & WS_EX_LAYOUTRTL) != 0;
+        results.hasTaskButtons = taskButtonExtentOf(buttons, icons, span.left, span.right, rtl, results.taskButtons);
+    }
+    if (!measure) return results;
     HWND at = nullptr;
     for (int i = 0; i < 64; ++i) {
         at = win32().FindWindowExW(nullptr, at, kSecondaryTaskbarClass, nullptr);
@@ -129,6 +175,8 @@ void publishProbeResults(HWND target, ProbeResults results) {
     if (target && target == probeTarget) {
         probedTaskbar = target;
         widgetsButtonRect = results.widgetsButton;
+        hasTaskButtonExtent = results.hasTaskButtons;
+        taskButtonExtent = results.taskButtons;
     }
     taskbarLayouts.swap(results.layouts);
     ReleaseSRWLockExclusive(&taskbarProbeLock);

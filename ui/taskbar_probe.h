@@ -5,6 +5,12 @@
 
 #include <vector>
 
+// Screen x ranges [left, right) of taskbar elements.
+struct XRange {
+    long left = 0;
+    long right = 0;
+};
+
 // What the probe measured on one secondary taskbar with a composition bridge (screen x).
 struct TaskbarLayout {
     HWND taskbar = nullptr;
@@ -21,6 +27,10 @@ extern HWND probeTarget;        // the main taskbar to inspect; null: none
 extern bool measureSecondary;   // whether secondary taskbars are measured
 extern HWND probedTaskbar;      // the target widgetsButtonRect belongs to
 extern RECT widgetsButtonRect;  // screen; empty when none
+// The task buttons of probedTaskbar, from the first one's start to the last
+// one's end (screen), when it has a composition bridge and they were found.
+extern bool hasTaskButtonExtent;
+extern XRange taskButtonExtent;
 extern std::vector<TaskbarLayout> taskbarLayouts;
 
 // Created with the thread at the first wake; null until then.
@@ -33,19 +43,22 @@ void setMeasureSecondaryTaskbars(bool on);
 
 // The widgets-button rectangle when it was measured for the current target, else empty.
 RECT currentWidgetsButtonRect();
+// The task-button extent when it was measured for the current target.
+bool currentTaskButtonExtent(XRange& out);
 // The layout measured for this taskbar, if any.
 bool findTaskbarLayout(HWND taskbar, TaskbarLayout& out);
 
-// The measuring rules, on screen x ranges [left, right) of elements.
-struct XRange {
-    long left = 0;
-    long right = 0;
-};
+// The measuring rules, on the elements' screen x ranges.
 // The leftmost tray icon inside the taskbar's span [spanLeft, spanRight]; empty ones ignored.
 bool trayLeftOf(const std::vector<XRange>& icons, long spanLeft, long spanRight, long& out);
 // The rightmost task button end inside the span and, when a tray left is known, not past it.
 bool taskListRightOf(const std::vector<XRange>& buttons, long spanLeft, long spanRight, const long* trayLeft,
                      long& out);
+// The extent of the task buttons inside the span on the task buttons' side of
+// the tray icons: ending at or left of the leftmost icon, or on a mirrored
+// taskbar (tray on the left) starting at or right of the rightmost one.
+bool taskButtonExtentOf(const std::vector<XRange>& buttons, const std::vector<XRange>& icons, long spanLeft,
+                        long spanRight, bool rtl, XRange& out);
 
 // What the probe asks of the taskbars' automation tree. The thread owns one;
 // the real one speaks UI Automation, tests hand in their own.
@@ -61,13 +74,16 @@ public:
 
 struct ProbeResults {
     RECT widgetsButton{};
+    bool hasTaskButtons = false;
+    XRange taskButtons;
     std::vector<TaskbarLayout> layouts;
 };
-// One pass: the target's widgets button, and when measuring, the layout of
-// every secondary taskbar with a composition bridge child.
+// One pass: the target's widgets button and, when the target has a
+// composition bridge child, its task-button extent; when measuring, the
+// layout of every secondary taskbar with a composition bridge child.
 ProbeResults probePass(HWND target, bool measure, TaskbarInspector& inspector);
-// Swaps the results in: the rectangle only while target is still the one to
-// inspect, the layouts always.
+// Swaps the results in: the target's rectangle and extent only while target
+// is still the one to inspect, the layouts always.
 void publishProbeResults(HWND target, ProbeResults results);
 // Makes the inspector the thread uses from its next pass (tests); null: the real one.
 void setTaskbarInspector(TaskbarInspector* inspector);

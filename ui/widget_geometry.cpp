@@ -7,15 +7,18 @@ int clampTaskbarOffset(long long offset) {
     return static_cast<int>(std::clamp<long long>(offset, -kTaskbarOffsetLimit, kTaskbarOffsetLimit));
 }
 
+bool widgetsButtonOnTaskbar(const RECT& b, const RECT& taskbar) {
+    const bool empty = b.right <= b.left || b.bottom <= b.top;
+    return !empty && b.top < taskbar.bottom && b.bottom > taskbar.top;
+}
+
 long horizontalAnchor(const RECT& notifyArea, bool rtl, const std::vector<AvoidedWindow>& feeds,
                       const RECT& widgetsButton, const RECT& taskbar, int widgetWidth, int gap) {
     long c = rtl ? notifyArea.right : notifyArea.left;
     if (!rtl)
         for (const AvoidedWindow& f : feeds)
             if (f.visible && f.left < c && f.left < f.right) c = f.left;
-    const bool buttonEmpty = widgetsButton.right <= widgetsButton.left || widgetsButton.bottom <= widgetsButton.top;
-    const bool overlapsVertically = widgetsButton.top < taskbar.bottom && widgetsButton.bottom > taskbar.top;
-    if (!buttonEmpty && overlapsVertically) {
+    if (widgetsButtonOnTaskbar(widgetsButton, taskbar)) {
         if (!rtl && widgetsButton.right > c - widgetWidth - gap) c = std::min(c, widgetsButton.left);
         if (rtl && widgetsButton.left < c + widgetWidth + gap) c = std::max(c, widgetsButton.right);
     }
@@ -24,6 +27,22 @@ long horizontalAnchor(const RECT& notifyArea, bool rtl, const std::vector<Avoide
 
 int mainXFromAnchor(long clientAnchor, int widgetWidth, int gap, int scaledOffset) {
     return static_cast<int>(clientAnchor) - widgetWidth - gap - scaledOffset;
+}
+
+int horizontalRoom(const MainRoomBounds& b, int gap, int scaledOffset) {
+    long start = b.start;
+    if (b.taskButtonsEnd) start = std::max(start, *b.taskButtonsEnd + gap);
+    const long end = b.anchor - gap - scaledOffset;
+    long room = end - start;
+    if (b.buttonNear && b.buttonFar && *b.buttonFar < b.anchor) {
+        // Beside the anchor: short of the button by the gap, and no wider
+        // than the placement keeps there before it moves the widget past it.
+        const long beside = std::min(end - std::max(start, *b.buttonNear + gap), b.anchor - gap - *b.buttonNear);
+        // Moved past the button: from its far edge to where the task buttons end.
+        const long beyond = *b.buttonFar - gap - scaledOffset - start;
+        room = std::max(beside, beyond);
+    }
+    return static_cast<int>(room);
 }
 
 std::optional<int> bandNewExtent(int edge, int extent, int explorerExtent, int widgetStart) {

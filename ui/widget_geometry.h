@@ -19,6 +19,10 @@ struct AvoidedWindow {
     bool visible = false;
 };
 
+// Whether a probed widgets-button rectangle is one on this taskbar: not
+// empty, and level with it (not on another monitor's taskbar height).
+bool widgetsButtonOnTaskbar(const RECT& widgetsButton, const RECT& taskbar);
+
 // The screen x the main widget's right edge anchors to on a horizontal taskbar:
 // the notification area's near edge, moved left past feeds windows and the
 // widgets button where they would overlap. gap is s(2).
@@ -26,6 +30,21 @@ long horizontalAnchor(const RECT& notifyArea, bool rtl, const std::vector<Avoide
                       const RECT& widgetsButton, const RECT& taskbar, int widgetWidth, int gap);
 // Client x from the anchor already converted to client coordinates.
 int mainXFromAnchor(long clientAnchor, int widgetWidth, int gap, int scaledOffset);
+
+// What bounds the main widget along a horizontal taskbar, in the taskbar's
+// client x. A mirrored taskbar's client x runs from its right edge, so there
+// too the widget ends at the anchor and grows towards smaller x.
+struct MainRoomBounds {
+    long anchor = 0;  // the anchor with the widgets button left aside (notification area, feeds windows)
+    long start = 0;   // where the task buttons' band starts: its leading edge, else 0
+    std::optional<long> buttonNear, buttonFar;  // the widgets button's edges nearer and further from the anchor
+    std::optional<long> taskButtonsEnd;         // where the measured task buttons end, towards the anchor
+};
+// The longest widget that, placed as horizontalAnchor and mainXFromAnchor
+// place it, stays clear of the task buttons and of the widgets button: up to
+// the button's near edge beside the anchor, or beyond its far edge where the
+// placement moves a widget that would reach it. Each bound keeps the gap.
+int horizontalRoom(const MainRoomBounds& bounds, int gap, int scaledOffset);
 // The task-button band's new length along the taskbar, or none when it
 // stays: it ends where the widget starts (widgetStart, client coordinates
 // like edge, its leading edge), given back as the widget shrinks, but never

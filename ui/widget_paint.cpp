@@ -56,6 +56,19 @@ int labelDepth(const WidgetRuns& runs, const ItemRuns& item) {
     return label.offsetY + label.mask.height + kHalo;
 }
 
+// Columns from an item's glyph left to its bolt in the stacked row: the bolt
+// gap beyond the glyph, or beyond the label's halo, which hangs off the
+// glyph's lower right corner right where the bolt would start and is drawn
+// after it.
+int boltStart(const WidgetRuns& runs, const ItemRuns& item, int boltGap) {
+    int beside = runs.runs[item.glyph].mask.width;
+    if (item.label >= 0) {
+        const WidgetRun& label = runs.runs[item.label];
+        beside = std::max(beside, label.offsetX + label.mask.width + kHalo);
+    }
+    return beside + boltGap;
+}
+
 }  // namespace
 
 int scaleAtDpi(int n, int dpi) {
@@ -224,13 +237,14 @@ WidgetGeometry layoutWidgetRuns(WidgetRuns& runs, bool vertical, bool stacked, i
         for (const ItemRuns& item : runs.items) {
             WidgetRun& glyph = r[item.glyph];
             WidgetRun& text = r[item.text];
-            const int extra = item.bolt >= 0 ? s(kBoltGap) + r[item.bolt].mask.width : 0;
+            const int boltAt = item.bolt >= 0 ? boltStart(runs, item, s(kBoltGap)) : 0;
+            const int extra = item.bolt >= 0 ? boltAt + r[item.bolt].mask.width - glyph.mask.width : 0;
             const int column = std::max(text.mask.width, glyph.mask.width + extra);
             glyph.x = x + (column - glyph.mask.width - extra) / 2;
             glyph.y = top + (maxGlyphH - glyph.mask.height) / 2;
             if (item.bolt >= 0) {
                 WidgetRun& bolt = r[item.bolt];
-                bolt.x = glyph.x + glyph.mask.width + s(kBoltGap);
+                bolt.x = glyph.x + boltAt;
                 bolt.y = top + (maxGlyphH - bolt.mask.height) / 2;
             }
             text.x = x + (column - text.mask.width) / 2;

@@ -70,6 +70,13 @@ long toClientX(HWND taskbar, long screenX) {
     return p.x;
 }
 
+// Screen x edges as the main taskbar's client x, lower first: mapping swaps
+// them on a mirrored taskbar.
+XRange clientSpan(long left, long right) {
+    const long a = toClientX(mainTaskbar, left), b = toClientX(mainTaskbar, right);
+    return {std::min(a, b), std::max(a, b)};
+}
+
 // The band's rectangle in the taskbar's client coordinates, left < right even
 // on a mirrored taskbar (where mapping swaps the edges and left is its leading
 // edge); false when the taskbar has no band the widget pushes aside.
@@ -193,10 +200,20 @@ int roomForMainWidget() {
         GetClientRect(mainTaskbar, &client);
         return verticalY(notifyTopInClient(notifyArea), 0, gap, offset, client.bottom) - (hasBand ? band.top : 0);
     }
-    // As wide as the taskbar, the widget would meet the widgets button wherever that sits.
-    const long anchor = horizontalAnchor(notifyArea, isRtl(mainTaskbar), feedsWindows(), currentWidgetsButtonRect(),
-                                         taskbar, taskbar.right - taskbar.left, gap);
-    return mainXFromAnchor(toClientX(mainTaskbar, anchor), 0, gap, offset) - (hasBand ? band.left : 0);
+    MainRoomBounds bounds;
+    bounds.anchor = toClientX(
+        mainTaskbar, horizontalAnchor(notifyArea, isRtl(mainTaskbar), feedsWindows(), RECT{}, taskbar, 0, gap));
+    bounds.start = hasBand ? band.left : 0;
+    const RECT button = currentWidgetsButtonRect();
+    if (widgetsButtonOnTaskbar(button, taskbar)) {
+        const XRange b = clientSpan(button.left, button.right);
+        bounds.buttonFar = b.left;
+        bounds.buttonNear = b.right;
+    }
+    XRange taskButtons;
+    if (currentTaskButtonExtent(taskButtons))
+        bounds.taskButtonsEnd = clientSpan(taskButtons.left, taskButtons.right).right;
+    return horizontalRoom(bounds, gap, offset);
 }
 
 std::wstring monitorIdOfWindow(HWND window) {

@@ -29,8 +29,9 @@ extern std::vector<WidgetWindow> secondaryWidgets;
 // Syncs the secondary widgets, then positions the main widget.
 void placeMainWidget();
 // The length along the main taskbar the main widget may take: from where the
-// task buttons start to what it keeps beside (the notification area, feeds
-// windows, the widgets button), less the user's offset.
+// task buttons start (where the probe measured them to end, on a taskbar with
+// a composition bridge) to what it keeps beside (the notification area, feeds
+// windows), less the user's offset, and clear of the widgets button.
 int roomForMainWidget();
 // Creates, removes and places secondary widgets for the monitor choice.
 void syncSecondaryWidgets();

@@ -29,6 +29,7 @@ void setTarget(HWND target) {
     probeTarget = target;
     probedTaskbar = nullptr;
     widgetsButtonRect = {};
+    hasTaskButtonExtent = false;
     taskbarLayouts.clear();
     ReleaseSRWLockExclusive(&taskbarProbeLock);
 }
@@ -55,14 +56,39 @@ TEST(TaskbarProbe, LayoutsOnlyForBridgeTaskbarsAndOnlyWhenMeasuring) {
     EXPECT_TRUE(probePass(nullptr, true, inspector).layouts.empty());
 }
 
+TEST(TaskbarProbe, TheMainTaskButtonsAreMeasuredOnlyWhereABridgeLaysThemOut) {
+    FakeInspector inspector;
+    inspector.icons = {{1710, 1734}};
+    inspector.buttons = {{700, 748}, {1172, 1220}, {1750, 1790}};
+    for (const bool bridge : {false, true}) {
+        SimTaskbarShape shape;
+        shape.compositionBridge = bridge;
+        SimTaskbar taskbar(shape);
+        inspector.asked.clear();
+        // Measured whether or not secondary taskbars are.
+        const ProbeResults r = probePass(taskbar.taskbar, false, inspector);
+        EXPECT_EQ(r.hasTaskButtons, bridge);
+        EXPECT_EQ(inspector.asked, bridge ? std::vector<HWND>{taskbar.taskbar} : std::vector<HWND>{});
+        if (bridge) {
+            EXPECT_EQ(r.taskButtons.left, 700);
+            EXPECT_EQ(r.taskButtons.right, 1220);
+        }
+    }
+}
+
 TEST(TaskbarProbe, TheButtonIsPublishedOnlyForTheCurrentTarget) {
     const HWND x = reinterpret_cast<HWND>(0x100), y = reinterpret_cast<HWND>(0x200);
     setTarget(y);
     ProbeResults results;
     results.widgetsButton = {10, 20, 30, 40};
+    results.hasTaskButtons = true;
+    results.taskButtons = {700, 1220};
     results.layouts.push_back(TaskbarLayout{x, true});
     publishProbeResults(y, results);
     EXPECT_EQ(currentWidgetsButtonRect().left, 10);
+    XRange extent;
+    ASSERT_TRUE(currentTaskButtonExtent(extent));
+    EXPECT_EQ(extent.right, 1220);
     // A late pass for a taskbar that is no longer the target leaves the target's rectangle alone.
     results.widgetsButton = {90, 20, 110, 40};
     publishProbeResults(x, results);
@@ -73,6 +99,7 @@ TEST(TaskbarProbe, TheButtonIsPublishedOnlyForTheCurrentTarget) {
     results.layouts.clear();
     publishProbeResults(y, results);
     EXPECT_EQ(currentWidgetsButtonRect().left, 0);
+    EXPECT_FALSE(currentTaskButtonExtent(extent));
     TaskbarLayout layout;
     EXPECT_FALSE(findTaskbarLayout(x, layout));  // layouts are replaced all the same
     wakeTaskbarProbe(nullptr);

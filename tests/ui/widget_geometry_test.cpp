@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <optional>
 
 namespace {
 
@@ -44,6 +45,41 @@ TEST(WidgetGeometry, HorizontalAnchorKeepsLeftOfFeedsAndTheWidgetsButton) {
     EXPECT_EQ(horizontalAnchor(rtlNotify, true, {}, RECT{400, 1040, 460, 1080}, taskbar, 120, 2), 220);
     // The user's offset moves it further left.
     EXPECT_EQ(mainXFromAnchor(1700, 120, 2, 15), 1563);
+}
+
+TEST(WidgetGeometry, MainRoomUpToTheTaskButtonsAndClearOfTheWidgetsButton) {
+    // Client x of a 1920 wide taskbar whose notification area starts at 1700; gap 2.
+    struct Case {
+        const char* what;
+        long start;
+        std::optional<long> buttonFar, buttonNear, taskButtonsEnd;
+        int offset;
+        int room;
+    } cases[] = {
+        {"nothing but the notification area", 0, {}, {}, {}, 0, 1698},
+        {"the band's start", 60, {}, {}, {}, 0, 1638},
+        {"button at the far end: room up to it", 0, 8, 52, {}, 0, 1644},
+        {"button at the far end, before the band", 60, 8, 52, {}, 0, 1638},
+        {"button beside the notification area: room beyond it", 60, 1600, 1660, {}, 0, 1538},
+        {"button past the anchor", 0, 1750, 1800, {}, 0, 1698},
+        {"button midway, more room beside it", 60, 800, 860, {}, 0, 836},
+        {"button midway, more room beyond it", 60, 1000, 1060, {}, 0, 938},
+        {"measured task buttons", 60, {}, {}, 1220, 0, 476},
+        {"task buttons between the button and the anchor", 0, 8, 52, 1220, 0, 476},
+        {"task buttons short of the band's start", 60, {}, {}, 40, 0, 1638},
+        {"offset left", 0, 8, 52, {}, 15, 1629},
+        // Moved right by the offset, still no wider than the placement keeps beside the anchor.
+        {"offset right", 0, 8, 52, {}, -100, 1646},
+    };
+    for (const Case& c : cases) {
+        MainRoomBounds b;
+        b.anchor = 1700;
+        b.start = c.start;
+        b.buttonFar = c.buttonFar;
+        b.buttonNear = c.buttonNear;
+        b.taskButtonsEnd = c.taskButtonsEnd;
+        EXPECT_EQ(horizontalRoom(b, 2, c.offset), c.room) << c.what;
+    }
 }
 
 TEST(WidgetGeometry, TheBandEndsWhereTheWidgetStartsWithinWhatExplorerGaveIt) {
@@ -135,6 +171,33 @@ TEST(TaskbarProbeRules, TrayLeftAndTaskListRight) {
     ASSERT_TRUE(taskListRightOf(buttons, 1920, 3840, nullptr, right));
     EXPECT_EQ(right, 3410);
     EXPECT_FALSE(trayLeftOf({}, 1920, 3840, trayLeft));
+}
+
+TEST(TaskbarProbeRules, TaskButtonExtentOnTheTaskButtonsSideOfTheTray) {
+    // A 1920 wide taskbar: centred task buttons, one reaching into the tray
+    // area, one in the tray's overflow beyond it, and one outside the taskbar.
+    const std::vector<XRange> buttons{{700, 748}, {748, 796}, {1172, 1220}, {1700, 1720}, {1750, 1790}, {-50, -10}};
+    const std::vector<XRange> mirroredButtons{{700, 748}, {1172, 1220}, {200, 260}, {100, 140}, {1930, 1970}};
+    struct Case {
+        const char* what;
+        std::vector<XRange> buttons;
+        std::vector<XRange> icons;
+        bool rtl;
+        bool found;
+        XRange extent;
+    } cases[] = {
+        {"tray on the right", buttons, {{1740, 1764}, {1710, 1734}}, false, true, {700, 1220}},
+        {"no tray icons", buttons, {}, false, true, {700, 1790}},
+        {"mirrored, tray on the left", mirroredButtons, {{156, 180}, {186, 210}}, true, true, {700, 1220}},
+        {"no task buttons", {}, {{1710, 1734}}, false, false, {}},
+    };
+    for (const Case& c : cases) {
+        XRange extent;
+        EXPECT_EQ(taskButtonExtentOf(c.buttons, c.icons, 0, 1920, c.rtl, extent), c.found) << c.what;
+        if (!c.found) continue;
+        EXPECT_EQ(extent.left, c.extent.left) << c.what;
+        EXPECT_EQ(extent.right, c.extent.right) << c.what;
+    }
 }
 
 }  // namespace

@@ -377,6 +377,65 @@ TEST(WidgetPaint, ALabelNeverCoversTheTextBelowItsGlyph) {
     }
 }
 
+TEST(WidgetPaint, ALabelNeverCoversTheBoltBesideItsGlyph) {
+    // Solid masks in the proportions of the real fonts at each DPI; two
+    // charging, labelled devices. Every bolt pixel must keep the bolt's own
+    // colour (nothing of the label or its halo over it) in every layout.
+    struct Case {
+        WidgetLayout layout;
+        int dpi;
+        int clientW, clientH;
+    } cases[] = {
+        {WidgetLayout::Row, 96, 1920, 48},     {WidgetLayout::Row, 144, 1920, 72},
+        {WidgetLayout::Stacked, 96, 1920, 48}, {WidgetLayout::Stacked, 144, 1920, 72},
+        {WidgetLayout::Column, 96, 62, 1000},  {WidgetLayout::Column, 144, 93, 1000},
+    };
+    WidgetItem first = charging(item(1, 80)), second = charging(item(1, 7));
+    first.label = L"G50";
+    second.label = L"G";
+    const std::vector<WidgetItem> items = {first, second};
+    for (const Case& c : cases) {
+        const bool stacked = c.layout == WidgetLayout::Stacked, vertical = c.layout == WidgetLayout::Column;
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.layout)) + " at " + std::to_string(c.dpi));
+        FakeMasks masks;
+        const auto s = [&c](int n) { return n * c.dpi / 96; };
+        masks.sizes = {{WidgetFont::Glyph, {s(16), s(16)}},
+                       {WidgetFont::Value, {s(24), s(10)}},
+                       {WidgetFont::Bolt, {s(11), s(11)}},
+                       {WidgetFont::Label, {s(6), s(7)}}};
+        const Laid laid = lay(items, c.dpi, c.clientW, c.clientH, vertical, stacked, masks);
+        ASSERT_EQ(laid.geometry.layout, c.layout);
+        const WidgetLook look{false, false, stacked, vertical};
+        const ArgbCanvas canvas = paintWidgetPixels(items, look, false, c.dpi, c.clientW, c.clientH, masks.source());
+        ASSERT_EQ(canvas.width, laid.geometry.width);
+        // Where the row flows, the bolt follows its text; elsewhere it was placed.
+        int flowX = scaleAtDpi(8, c.dpi);
+        for (const ItemRuns& at : laid.runs.items) {
+            const WidgetRun& glyph = laid.runs.runs[at.glyph];
+            const WidgetRun& text = laid.runs.runs[at.text];
+            const WidgetRun& bolt = laid.runs.runs[at.bolt];
+            int glyphX = glyph.x, glyphY = glyph.y, boltX = bolt.x, boltY = bolt.y;
+            if (c.layout == WidgetLayout::Row) {
+                glyphX = flowX;
+                glyphY = (canvas.height - glyph.mask.height) / 2;
+                boltX = flowX + glyph.mask.width + glyph.gapAfter + text.mask.width + text.gapAfter;
+                boltY = (canvas.height - bolt.mask.height) / 2;
+                flowX = boltX + bolt.mask.width + bolt.gapAfter;
+            }
+            int covered = 0;
+            for (int row = 0; row < bolt.mask.height; ++row)
+                for (int col = 0; col < bolt.mask.width; ++col)
+                    covered += canvas.at(boltX + col, boltY + row) != 0xFF60CDFFu;
+            EXPECT_EQ(covered, 0);
+            // The label is still drawn whole at the glyph's corner.
+            const WidgetRun& label = laid.runs.runs[at.label];
+            EXPECT_EQ(canvas.at(glyphX + label.offsetX + label.mask.width - 1,
+                                glyphY + label.offsetY + label.mask.height - 1),
+                      0xFFFFFFFFu);
+        }
+    }
+}
+
 TEST(WidgetPaint, NothingToPaintWithoutRoom) {
     FakeMasks masks;
     EXPECT_EQ(paintWidgetPixels({item(1, 5)}, WidgetLook{}, false, 96, 1920, 0, masks.source()).width, 0);

@@ -6,10 +6,13 @@
 #include "tests/sim/sim_taskbar.h"
 #include "ui/taskbar_probe.h"
 #include "ui/taskbar_widget.h"
+#include "ui/widget_fit.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -25,6 +28,7 @@ void setWidgetsButton(HWND taskbar, RECT rect) {
     AcquireSRWLockExclusive(&taskbarProbeLock);
     probedTaskbar = taskbar;
     widgetsButtonRect = rect;
+    hasTaskButtonExtent = false;
     ReleaseSRWLockExclusive(&taskbarProbeLock);
 }
 
@@ -300,6 +304,124 @@ TEST_F(SecondaryWidgets, RightToLeftAndUnmeasuredBridgeTaskbarsStayHidden) {
     // It would cover the last task button.
     probeNow(crowded);
     EXPECT_FALSE(IsWindowVisible(secondaryWidgets[1].widget));
+    setTaskbarInspector(nullptr);
+}
+
+// What UI Automation shows of the main taskbar: its widgets button and,
+// measured when it has a composition bridge, tray icons and task buttons.
+// Lives to process exit, as the probe thread may hold it.
+class MainTaskbarInspector : public TaskbarInspector {
+public:
+    MainTaskbarInspector(RECT button, std::vector<XRange> icons = {}, std::vector<XRange> buttons = {})
+        : button_(button), icons_(std::move(icons)), buttons_(std::move(buttons)) {}
+    RECT widgetsButton(HWND) override { return button_; }
+    bool trayAndTaskButtons(HWND, std::vector<XRange>& icons, std::vector<XRange>& buttons) override {
+        icons = icons_;
+        buttons = buttons_;
+        return !buttons_.empty();
+    }
+
+private:
+    const RECT button_;
+    const std::vector<XRange> icons_, buttons_;
+};
+
+int scaled(int n, UINT dpi) {
+    return MulDiv(n, static_cast<int>(dpi), 96);
+}
+
+// A default Windows 11 taskbar has its widgets button at the far end from
+// the notification area; mirrored, at the far right.
+TEST_F(WidgetPlacement, AWidgetsButtonAtTheFarEndLeavesTheRoomUpToIt) {
+    static MainTaskbarInspector farLeft(RECT{8, 1032, 52, 1080}), farRight(RECT{1868, 1032, 1912, 1080});
+    for (const bool bridge : {false, true})
+        for (const bool rtl : {false, true})
+            for (const UINT dpi : {96u, 144u})
+                for (const size_t devices : {3u, 300u}) {
+                    SCOPED_TRACE(std::string(bridge ? "bridge" : "band") + (rtl ? " mirrored" : "") + " at " +
+                                 std::to_string(dpi) + " DPI with " + std::to_string(devices) + " devices");
+                    SimTaskbarShape shape;
+                    shape.visible = true;
+                    shape.compositionBridge = bridge;
+                    shape.rtl = rtl;
+                    SimTaskbar taskbar(shape);
+                    taskbar.dpi = dpi;
+                    // Installed first, so the probe thread's passes agree with the test's.
+                    MainTaskbarInspector& probe = rtl ? farRight : farLeft;
+                    setTaskbarInspector(&probe);
+                    create();
+                    setWidgetItems(mice(devices), L"every device");
+                    probeNow(probe);
+
+                    const RECT widget = screenRect(mainWidget), notify = screenRect(taskbar.notifyArea);
+                    const RECT button = probe.widgetsButton(nullptr);
+                    const int gap = scaled(2, dpi);
+                    // Still beside the notification area.
+                    EXPECT_EQ(rtl ? widget.left : widget.right, rtl ? notify.right + gap : notify.left - gap);
+                    if (devices == 3) {
+                        WidgetSize all;
+                        paintWidget(mainWidget, mainTaskbar, false, kUnboundedExtent, all);
+                        EXPECT_EQ(mainWidgetSize.width, all.width);
+                    } else {
+                        // Up to the button (or the band's start, where that comes first), short of it by
+                        // less than one more device, never over it.
+                        const RECT start = bridge ? screenRect(taskbar.taskbar) : screenRect(taskbar.rebar);
+                        if (rtl) {
+                            const long limit = std::min(button.left - gap, start.right);
+                            EXPECT_LE(widget.right, limit);
+                            EXPECT_LT(limit - widget.right, scaled(80, dpi));
+                        } else {
+                            const long limit = std::max(button.right + gap, start.left);
+                            EXPECT_GE(widget.left, limit);
+                            EXPECT_LT(widget.left - limit, scaled(80, dpi));
+                        }
+                    }
+                    EXPECT_EQ(widgetItems.size(), devices);
+                    EXPECT_EQ(widgetTooltipText, L"every device");
+                    destroyTaskbarWidget();
+                }
+    setTaskbarInspector(nullptr);
+}
+
+// Centred task buttons on a taskbar with a composition bridge: measured,
+// they bound the widget; unmeasured, the taskbar's edge does, as before.
+TEST_F(WidgetPlacement, MeasuredTaskButtonsBoundTheWidget) {
+    static MainTaskbarInspector unmeasured(RECT{});
+    // Task buttons 600..1180 (mirrored 740..1320), and one in the tray's overflow beyond the tray icons.
+    static MainTaskbarInspector centred(RECT{}, {{1710, 1734}}, {{600, 648}, {1132, 1180}, {1750, 1790}}),
+        mirrored(RECT{}, {{186, 210}}, {{740, 788}, {1272, 1320}, {130, 170}});
+    for (const bool rtl : {false, true})
+        for (const bool measured : {false, true}) {
+            SCOPED_TRACE(std::string(rtl ? "mirrored" : "left to right") + (measured ? ", measured" : ""));
+            SimTaskbarShape shape;
+            shape.visible = true;
+            shape.compositionBridge = true;
+            shape.rtl = rtl;
+            SimTaskbar taskbar(shape);
+            MainTaskbarInspector& probe = !measured ? unmeasured : rtl ? mirrored : centred;
+            setTaskbarInspector(&probe);
+            create();
+            setWidgetItems(mice(16), L"every device");
+            probeNow(probe);
+            const RECT widget = screenRect(mainWidget), notify = screenRect(taskbar.notifyArea);
+            EXPECT_EQ(rtl ? widget.left : widget.right, rtl ? notify.right + 2 : notify.left - 2);
+            // Where the task buttons end, and the gap.
+            const long end = rtl ? 740 - 2 : 1180 + 2;
+            if (!measured) {
+                // Sixteen devices reach over them.
+                EXPECT_TRUE(rtl ? widget.right > end : widget.left < end);
+            } else if (rtl) {
+                EXPECT_LE(widget.right, end);
+                EXPECT_LT(end - widget.right, 80);
+            } else {
+                EXPECT_GE(widget.left, end);
+                EXPECT_LT(widget.left - end, 80);
+            }
+            // The devices left out of the picture are still in the tooltip.
+            EXPECT_EQ(widgetItems.size(), 16u);
+            EXPECT_EQ(widgetTooltipText, L"every device");
+            destroyTaskbarWidget();
+        }
     setTaskbarInspector(nullptr);
 }
 
