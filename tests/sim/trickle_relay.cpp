@@ -16,6 +16,7 @@ struct Link {
     SOCKET server = INVALID_SOCKET;
     std::string toClient;  // what the server sent and the client has not had yet
     bool serverClosed = false;
+    ULONGLONG openedAt = 0;
     ULONGLONG nextByteAt = 0;
 
     void close() {
@@ -56,8 +57,8 @@ SOCKET connectTo(unsigned short port) {
 
 }  // namespace
 
-TrickleRelay::TrickleRelay(unsigned short targetPort, int msPerByte)
-    : targetPort_(targetPort), msPerByte_(msPerByte), listener_(INVALID_SOCKET) {
+TrickleRelay::TrickleRelay(unsigned short targetPort, int msPerByte, int fullSpeedMs)
+    : targetPort_(targetPort), msPerByte_(msPerByte), fullSpeedMs_(fullSpeedMs), listener_(INVALID_SOCKET) {
     WSADATA data;
     if (WSAStartup(MAKEWORD(2, 2), &data) != 0) return;
     const SOCKET listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
@@ -105,6 +106,7 @@ void TrickleRelay::run() {
             link.client = accept(listener, nullptr, nullptr);
             if (link.client != INVALID_SOCKET) {
                 ++accepted;
+                link.openedAt = GetTickCount64();
                 link.server = connectTo(targetPort_);
                 if (link.server != INVALID_SOCKET)
                     links.push_back(link);
@@ -129,7 +131,8 @@ void TrickleRelay::run() {
                     link.toClient.append(buffer, got);
             }
             if (!link.toClient.empty() && now >= link.nextByteAt) {
-                const size_t count = msPerByte_ ? 1 : link.toClient.size();
+                const bool trickling = msPerByte_ && now >= link.openedAt + fullSpeedMs_;
+                const size_t count = trickling ? 1 : link.toClient.size();
                 if (!sendAll(link.client, link.toClient.data(), static_cast<int>(count))) {
                     link.close();
                     continue;

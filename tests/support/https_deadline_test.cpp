@@ -160,4 +160,22 @@ TEST_F(DrippingReply, ATricklingPathEndsBothCallsByTheDeadline) {
     }
 }
 
+// The path trickles once the status has come, so the deadline finds the
+// worker inside one read: the status and the bytes read before still stand.
+TEST_F(DrippingReply, ATricklingPathAfterTheStatusLeavesTheStatusStanding) {
+    // Headers 150 ms after the request and a byte every 150 ms at full speed
+    // for 1 s; after that a byte's TLS record takes seconds.
+    const TrickleRelay relay(server->trustedPort, 100, 1000);
+    ASSERT_NE(relay.port(), 0);
+    const HttpsEndpoint viaRelay{L"localhost", relay.port(), kDeadlineMs};
+    const std::string body = R"({"ok":1,"id":"0123456789abcdef"})";
+    server->script({{201, body, 150}});
+    std::string reply;
+    int status = 0;
+    expectEndedByDeadline(timed([&] { status = postSupportRequest(viaRelay, "{}", reply); }));
+    EXPECT_EQ(status, 201);
+    EXPECT_FALSE(reply.empty());
+    EXPECT_TRUE(body.starts_with(reply) && reply.size() < body.size()) << reply;
+}
+
 }  // namespace
