@@ -7,14 +7,14 @@
 HttpsDeadline::HttpsDeadline(ULONGLONG ms, const HttpsTimeouts& timeouts)
     : end_(GetTickCount64() + ms), timeouts_(timeouts) {}
 
-bool HttpsDeadline::passed() const {
-    return GetTickCount64() >= end_;
+ULONGLONG HttpsDeadline::msLeft() const {
+    const ULONGLONG now = GetTickCount64();
+    return now >= end_ ? 0 : end_ - now;
 }
 
 bool HttpsDeadline::arm(HINTERNET request) const {
-    const ULONGLONG now = GetTickCount64();
-    if (now >= end_) return false;
-    const ULONGLONG left = end_ - now;
+    const ULONGLONG left = msLeft();
+    if (left == 0) return false;
     const auto within = [left](int ms) {
         return static_cast<int>(std::min<ULONGLONG>(static_cast<ULONGLONG>(ms), left));
     };

@@ -1,8 +1,9 @@
 #include "support/https_get.h"
 
 #include "devices/late_imports.h"
-#include "support/https_deadline.h"
-#include "support/internet_handle.h"
+#include "support/https_exchange.h"
+
+#include <utility>
 
 namespace {
 
@@ -18,6 +19,33 @@ ULONGLONG getDeadlineMs(size_t cap) {
     return kGetDeadlineBaseMs + cap / kSlowLineBytesPerSecond * 1000;
 }
 
+// The worker's side of the GET: the body counts only once it has ended
+// within the cap. A body that fails part way, grows past the cap or outlasts
+// the deadline is dropped.
+void getBody(const std::wstring& host, INTERNET_PORT port, const std::wstring& userAgent, const std::wstring& path,
+             size_t cap, const HttpsDeadline& deadline, HttpsReplySink& sink) {
+    const HttpsRequestHandles handles = openHttpsRequest(host, port, userAgent.c_str(), kTimeouts, true, L"GET",
+                                                         path.c_str(), WINHTTP_FLAG_SECURE | WINHTTP_FLAG_REFRESH);
+    const HINTERNET request = handles.request.get();
+    if (!request || !deadline.arm(request) ||
+        !late::WinHttpSendRequest(request, WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0, 0) ||
+        !deadline.arm(request) || !late::WinHttpReceiveResponse(request, nullptr) || queryHttpStatus(request) != 200)
+        return;
+    std::string chunk;
+    for (size_t held = 0;;) {
+        DWORD available = 0;
+        if (!deadline.arm(request) || !late::WinHttpQueryDataAvailable(request, &available)) return;
+        if (available == 0) break;
+        if (!fitsCap(held, available, cap)) return;
+        chunk.resize(available);
+        DWORD read = 0;
+        if (!deadline.arm(request) || !late::WinHttpReadData(request, chunk.data(), available, &read)) return;
+        sink.append(chunk.data(), read);
+        held += read;
+    }
+    sink.complete();
+}
+
 }  // namespace
 
 bool fitsCap(size_t held, size_t available, size_t cap) {
@@ -28,50 +56,12 @@ bool httpsGet(const HttpsEndpoint& endpoint, const std::wstring& userAgent, cons
               size_t cap) {
     out.clear();
     const HttpsDeadline deadline(endpoint.deadlineMs.value_or(getDeadlineMs(cap)), kTimeouts);
-    InternetHandle session(late::WinHttpOpen(userAgent.c_str(), WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY, WINHTTP_NO_PROXY_NAME,
-                                       WINHTTP_NO_PROXY_BYPASS, 0));
-    // Windows before 8.1 lacks the automatic proxy type.
-    if (!session)
-        session.reset(late::WinHttpOpen(userAgent.c_str(), WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
-                                  WINHTTP_NO_PROXY_BYPASS, 0));
-    if (!session) return false;
-    late::WinHttpSetTimeouts(session.get(), kTimeouts.resolveMs, kTimeouts.connectMs, kTimeouts.sendMs,
-                             kTimeouts.receiveMs);
-    InternetHandle connection(late::WinHttpConnect(session.get(), endpoint.host.c_str(), endpoint.port, 0));
-    if (!connection) return false;
-    InternetHandle request(late::WinHttpOpenRequest(connection.get(), L"GET", path.c_str(), nullptr, WINHTTP_NO_REFERER,
-                                              WINHTTP_DEFAULT_ACCEPT_TYPES,
-                                              WINHTTP_FLAG_SECURE | WINHTTP_FLAG_REFRESH));
-    if (!request) return false;
-    if (!deadline.arm(request.get()) ||
-        !late::WinHttpSendRequest(request.get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0, 0))
-        return false;
-    if (!deadline.arm(request.get()) || !late::WinHttpReceiveResponse(request.get(), nullptr)) return false;
-
-    DWORD status = 0;
-    DWORD statusSize = sizeof(status);
-    if (!late::WinHttpQueryHeaders(request.get(), WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
-                             WINHTTP_HEADER_NAME_BY_INDEX, &status, &statusSize, WINHTTP_NO_HEADER_INDEX) ||
-        status != 200)
-        return false;
-
-    // A body that fails part way, grows past the cap or outlasts the
-    // deadline is dropped.
-    const auto drop = [&out] {
-        out.clear();
-        return false;
-    };
-    for (;;) {
-        DWORD available = 0;
-        if (!deadline.arm(request.get()) || !late::WinHttpQueryDataAvailable(request.get(), &available))
-            return drop();
-        if (available == 0) return true;
-        if (!fitsCap(out.size(), available, cap)) return drop();
-        const size_t held = out.size();
-        out.resize(held + available);
-        DWORD read = 0;
-        if (!deadline.arm(request.get()) || !late::WinHttpReadData(request.get(), out.data() + held, available, &read))
-            return drop();
-        out.resize(held + read);
-    }
+    HttpsReply reply = runBeforeDeadline(
+        deadline, [host = endpoint.host, port = endpoint.port, userAgent, path, cap](const HttpsDeadline& deadline,
+                                                                                    HttpsReplySink& sink) {
+            getBody(host, port, userAgent, path, cap, deadline, sink);
+        });
+    if (!reply.complete) return false;
+    out = std::move(reply.body);
+    return true;
 }

@@ -3,8 +3,7 @@
 #include "devices/late_imports.h"
 #include "devices/win32_api.h"
 #include "support/device_report.h"
-#include "support/https_deadline.h"
-#include "support/internet_handle.h"
+#include "support/https_exchange.h"
 #include "support/worker_results.h"
 
 #include <memory>
@@ -17,22 +16,38 @@ namespace {
 constexpr HttpsTimeouts kTimeouts{10000, 10000, 15000, 15000};
 constexpr ULONGLONG kSupportDeadlineMs = 60000;
 
-// False when the deadline ended the reply; a reply cut short otherwise is
-// kept, and so is a whole one, however close to the deadline it ended.
-bool readReply(HINTERNET request, const HttpsDeadline& deadline, std::string& reply) {
-    while (reply.size() <= kSupportReplyCap) {
+// A failed or empty read ends the body, as the deadline does: the status
+// read stands, with whatever part of the reply arrived.
+void readReply(HINTERNET request, const HttpsDeadline& deadline, HttpsReplySink& sink) {
+    std::string chunk;
+    for (size_t held = 0; held <= kSupportReplyCap;) {
         DWORD available = 0;
-        if (!deadline.arm(request) || !late::WinHttpQueryDataAvailable(request, &available))
-            return !deadline.passed();
-        if (available == 0) break;
-        std::string chunk(available, '\0');
+        if (!deadline.arm(request) || !late::WinHttpQueryDataAvailable(request, &available) || available == 0) return;
+        chunk.resize(available);
         DWORD read = 0;
-        if (!deadline.arm(request) || !late::WinHttpReadData(request, chunk.data(), available, &read))
-            return !deadline.passed();
-        if (read == 0) break;
-        reply.append(chunk.data(), read);
+        if (!deadline.arm(request) || !late::WinHttpReadData(request, chunk.data(), available, &read) || read == 0)
+            return;
+        sink.append(chunk.data(), read);
+        held += read;
     }
-    return true;
+}
+
+// The worker's side of the POST.
+void sendAndRead(const std::wstring& host, INTERNET_PORT port, const std::string& body, const HttpsDeadline& deadline,
+                 HttpsReplySink& sink) {
+    const HttpsRequestHandles handles = openHttpsRequest(host, port, kSupportUserAgent, kTimeouts, false, L"POST",
+                                                         kSupportRequestPath, WINHTTP_FLAG_SECURE);
+    const HINTERNET request = handles.request.get();
+    const auto length = static_cast<DWORD>(body.size());
+    if (!request || !deadline.arm(request) ||
+        !late::WinHttpSendRequest(request, L"Content-Type: application/json\r\n", static_cast<DWORD>(-1),
+                                  const_cast<char*>(body.data()), length, length, 0) ||
+        !deadline.arm(request) || !late::WinHttpReceiveResponse(request, nullptr))
+        return;
+    const int status = queryHttpStatus(request);
+    if (status == 0) return;
+    sink.setStatus(status);
+    readReply(request, deadline, sink);
 }
 
 }  // namespace
@@ -44,31 +59,12 @@ const HttpsEndpoint& supportEndpoint() {
 
 int postSupportRequest(const HttpsEndpoint& endpoint, const std::string& body, std::string& reply) {
     const HttpsDeadline deadline(endpoint.deadlineMs.value_or(kSupportDeadlineMs), kTimeouts);
-    InternetHandle session(late::WinHttpOpen(kSupportUserAgent, WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY, WINHTTP_NO_PROXY_NAME,
-                                       WINHTTP_NO_PROXY_BYPASS, 0));
-    if (!session) return 0;
-    late::WinHttpSetTimeouts(session.get(), kTimeouts.resolveMs, kTimeouts.connectMs, kTimeouts.sendMs,
-                             kTimeouts.receiveMs);
-    InternetHandle connection(late::WinHttpConnect(session.get(), endpoint.host.c_str(), endpoint.port, 0));
-    if (!connection) return 0;
-    InternetHandle request(late::WinHttpOpenRequest(connection.get(), L"POST", kSupportRequestPath, nullptr,
-                                              WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES, WINHTTP_FLAG_SECURE));
-    if (!request) return 0;
-    const auto length = static_cast<DWORD>(body.size());
-    if (!deadline.arm(request.get()) ||
-        !late::WinHttpSendRequest(request.get(), L"Content-Type: application/json\r\n", static_cast<DWORD>(-1),
-                                  const_cast<char*>(body.data()), length, length, 0) ||
-        !deadline.arm(request.get()) || !late::WinHttpReceiveResponse(request.get(), nullptr))
-        return 0;
-    DWORD status = 0, size = sizeof status;
-    if (!late::WinHttpQueryHeaders(request.get(), WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
-                             WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX))
-        return 0;
-    if (!readReply(request.get(), deadline, reply)) {
-        reply.clear();
-        return 0;
-    }
-    return static_cast<int>(status);
+    HttpsReply got = runBeforeDeadline(deadline, [host = endpoint.host, port = endpoint.port, body](
+                                                     const HttpsDeadline& deadline, HttpsReplySink& sink) {
+        sendAndRead(host, port, body, deadline, sink);
+    });
+    reply = std::move(got.body);
+    return got.status;
 }
 
 RequestSendResult sendSupportRequest(const SupportRequest& request, const RequestPoster& post) {

@@ -2,18 +2,21 @@
 # wrong in each way a test program can, and run_test_program.cmake must fail it
 # within seconds; a crash that starts a debugger instead would wait for ctest's
 # time-out or end with code 0. A finished probe must still pass, so a runner
-# that fails everything is caught too.
+# that fails everything is caught too, and so is one that passes the caller's
+# GTEST_FILTER on: the probe then runs no test, as GoogleTest would.
 # usage: cmake -DPROBE=crash_probe.exe [-DEMULATOR=wine] -P crash_check.cmake
 cmake_minimum_required(VERSION 3.20)
 set(runner ${CMAKE_COMMAND} -P ${CMAKE_CURRENT_LIST_DIR}/run_test_program.cmake --)
 set(seconds 10)
+set(ENV{GTEST_FILTER} "NoSuchTest.*")
 # way, then what the runner must say of it
 set(ways
   pass passes
   crash fails
   crash-after-pass fails
   quiet-exit fails
-  failed-exit fails)
+  failed-exit fails
+  no-test fails)
 
 # The run's output as it came, then the verdict (which CMake rewraps).
 macro(reject reason)
