@@ -3,7 +3,8 @@
 // command 0x03 tells whether the receiver has its mouse, 0x04 gives level,
 // charging and cell voltage. It runs after the 0x83 feature-exchange driver,
 // so G-Wolves and Hitscan mice that answered there are never asked here.
-// A cable and a receiver of one mouse give the same product string and one reading.
+// A cable and a receiver of one mouse give one shown name, the same product
+// string, and one reading.
 #include "devices/display_name.h"
 #include "devices/scan_context.h"
 #include "drivers/gwolves_models.h"
@@ -113,9 +114,10 @@ Answer askCandidate(const HidInterfaceInfo& info, DeviceReading& r) {
 
 void ScanContext::scanKysonaMice() {
     // Readings this call added, by index, with the name their device gave: a
-    // later PID whose device gives the same name is the other end of that
-    // mouse. Shown names do not tell: tables and fallbacks give one name to
-    // many different mice.
+    // later PID shown under the same name whose device gives the same name is
+    // the other end of that mouse. Neither tells alone: tables and fallbacks
+    // give one shown name to many different mice, and receivers of different
+    // models give one stock product string.
     struct Reported {
         size_t at;
         std::wstring deviceName;
@@ -146,7 +148,7 @@ void ScanContext::scanKysonaMice() {
                 r.connection = kysonaIsCable(vid, pid) ? L"USB cable" : L"2.4 GHz receiver";
                 r.graceSeconds = 1800;
                 const auto twin = std::find_if(reported.begin(), reported.end(), [&](const Reported& earlier) {
-                    return !ownName.empty() && earlier.deviceName == ownName;
+                    return !ownName.empty() && earlier.deviceName == ownName && readings[earlier.at].name == r.name;
                 });
                 if (twin != reported.end()) {
                     // The same mouse on its other PID: one reading, charging if either is.

@@ -1,5 +1,6 @@
 // Sum55 and Corsair gear in the benchmark: a VXE Dragonfly on cable and
-// receiver, a G-Wolves receiver that answers only the Sum55 frame, a DAREU,
+// receiver, a G-Wolves receiver that answers only the Sum55 frame, a Hitscan
+// and a G-Wolves HTX receiver giving one stock product string, a DAREU,
 // an XM2we and a Redragon taking the frame as a feature report, a Corsair
 // receiver with a mouse and a headset, a legacy Corsair headset and a Sabre
 // whose receiver has no mouse.
@@ -21,6 +22,8 @@ void addSum55CorsairDevices(SimBus& bus) {
     mouse(0x3554, 0xF505, L"VXE Dragonfly R1 Receiver").level = 62;
     mouse(0x3554, 0xF506, L"VXE Dragonfly R1").charging = true;
     mouse(0x33E4, 0x5403, L"HTS Plus ACE Receiver").level = 45;
+    mouse(0x3770, 0x1000, L"Wireless Receiver").level = 20;
+    mouse(0x33E4, 0x5717, L"Wireless Receiver").level = 90;
     mouse(0x1B1C, 0x2B2A, L"CORSAIR SABRE V2 PRO Wireless Receiver").power = SimSum55Mouse::Power::Off;
     auto featureMouse = [&](uint16_t vid, uint16_t pid) -> SimSum55Mouse& {
         mice.push_back(std::make_unique<SimSum55Mouse>(bus, vid, pid, L"", SimSum55Mouse::Channel::Feature));

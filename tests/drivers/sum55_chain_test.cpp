@@ -11,10 +11,37 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cwchar>
 #include <iterator>
+#include <span>
+#include <vector>
 
 namespace {
+
+struct Want {
+    const wchar_t* key;
+    const wchar_t* name;
+    DeviceKind kind;
+    const wchar_t* connection;
+    int percent;
+    bool charging;
+};
+
+void expectReadings(const ScanContext& ctx, std::span<const Want> wants) {
+    EXPECT_EQ(ctx.readings.size(), wants.size());
+    for (size_t i = 0; i < std::min(ctx.readings.size(), wants.size()); ++i) {
+        const Want& w = wants[i];
+        const DeviceReading& r = ctx.readings[i];
+        SCOPED_TRACE(testing::Message() << std::string(w.key, w.key + wcslen(w.key)));
+        EXPECT_EQ(r.key, w.key);
+        EXPECT_EQ(r.name, w.name);
+        EXPECT_EQ(r.kind, w.kind);
+        EXPECT_EQ(r.connection, w.connection);
+        EXPECT_EQ(r.percent, w.percent);
+        EXPECT_EQ(r.charging, w.charging);
+    }
+}
 
 TEST(Sum55Chain, EachDeviceOnceByTheDriverThatReadsIt) {
     SimBus bus;
@@ -49,14 +76,7 @@ TEST(Sum55Chain, EachDeviceOnceByTheDriverThatReadsIt) {
 
     const ScanContext ctx = scanWholeChain();
 
-    struct Want {
-        const wchar_t* key;
-        const wchar_t* name;
-        DeviceKind kind;
-        const wchar_t* connection;
-        int percent;
-        bool charging;
-    } wants[] = {
+    const Want wants[] = {
         {L"gwolves:5404", L"G-Wolves HTS Plus ACE", DeviceKind::Mouse, L"USB cable", 55, true},
         {L"dareu:260D:1074", L"DAREU EM901X", DeviceKind::Mouse, L"2.4 GHz receiver", 30, false},
         {L"kysona:3554:F505", L"VXE Dragonfly R1", DeviceKind::Mouse, L"2.4 GHz receiver", 62, true},
@@ -68,23 +88,69 @@ TEST(Sum55Chain, EachDeviceOnceByTheDriverThatReadsIt) {
         {L"corsair:1BA6:9", L"Corsair Dark Core RGB Pro SE", DeviceKind::Mouse, L"Corsair receiver", 87, false},
         {L"corsair:1BA6:10", L"Corsair wireless headset", DeviceKind::Headset, L"Corsair receiver", 42, true},
     };
-    ASSERT_EQ(ctx.readings.size(), std::size(wants));
-    for (size_t i = 0; i < std::size(wants); ++i) {
-        const Want& w = wants[i];
-        const DeviceReading& r = ctx.readings[i];
-        SCOPED_TRACE(testing::Message() << std::string(w.key, w.key + wcslen(w.key)));
-        EXPECT_EQ(r.key, w.key);
-        EXPECT_EQ(r.name, w.name);
-        EXPECT_EQ(r.kind, w.kind);
-        EXPECT_EQ(r.connection, w.connection);
-        EXPECT_EQ(r.percent, w.percent);
-        EXPECT_EQ(r.charging, w.charging);
-    }
+    expectReadings(ctx, wants);
     EXPECT_TRUE(gwolves83Sum55.frames.empty());
     for (auto pid : {0x5403, 0x5404}) EXPECT_TRUE(ctx.isClaimed(0x33E4, static_cast<uint16_t>(pid)));
     EXPECT_TRUE(ctx.isClaimed(0x3554, 0xF506));
     EXPECT_TRUE(ctx.isClaimed(0x1B1C, 0x2B2A));
     EXPECT_TRUE(ctx.isClaimed(0x1B1C, 0x1BA6));
+}
+
+// Receivers of different models often report one stock product string: only
+// one shown name and one product string on both ends make one mouse.
+TEST(Sum55Chain, MiceOfOneStockProductStringStayApartOneMouseOnBothEndsIsOne) {
+    struct Mouse {
+        uint16_t vid, pid;
+        const wchar_t* product;
+        uint8_t level;
+        bool charging;
+    };
+    struct Desk {
+        const char* what;
+        Mouse mice[2];
+        std::vector<Want> wants;
+    } desks[] = {
+        {"VXE and Redragon receivers",
+         {{0x3554, 0xF505, L"2.4G Wireless Receiver", 70, false},
+          {0x3554, 0xF55D, L"2.4G Wireless Receiver", 40, true}},
+         {{L"kysona:3554:F505", L"VXE Dragonfly R1", DeviceKind::Mouse, L"2.4 GHz receiver", 70, false},
+          {L"kysona:3554:F55D", L"Redragon wireless mouse", DeviceKind::Mouse, L"2.4 GHz receiver", 40, true}}},
+        {"two G-Wolves receivers",
+         {{0x33E4, 0x3517, L"USB Receiver", 65, true}, {0x33E4, 0x5717, L"USB Receiver", 35, false}},
+         {{L"kysona:33E4:3517", L"G-Wolves Fenrir", DeviceKind::Mouse, L"2.4 GHz receiver", 65, true},
+          {L"kysona:33E4:5717", L"G-Wolves HTX", DeviceKind::Mouse, L"2.4 GHz receiver", 35, false}}},
+        {"Hitscan beside G-Wolves",
+         {{0x3770, 0x1000, L"Wireless Receiver", 20, false}, {0x33E4, 0x5717, L"Wireless Receiver", 90, true}},
+         {{L"kysona:3770:1000", L"Hitscan Hyperlight", DeviceKind::Mouse, L"2.4 GHz receiver", 20, false},
+          {L"kysona:33E4:5717", L"G-Wolves HTX", DeviceKind::Mouse, L"2.4 GHz receiver", 90, true}}},
+        {"one mouse on its receiver and its cable",
+         {{0x3554, 0xF58A, L"VXE Dragonfly R1 2.4G Receiver", 70, false},
+          {0x3554, 0xF58C, L"VXE Dragonfly R1", 71, true}},
+         {{L"kysona:3554:F58A", L"VXE Dragonfly R1", DeviceKind::Mouse, L"2.4 GHz receiver", 70, true}}},
+        {"one G-Wolves mouse on its cable and its receiver",
+         {{0x33E4, 0x5708, L"HTX", 100, true}, {0x33E4, 0x5717, L"HTX Receiver", 99, false}},
+         {{L"kysona:33E4:5708", L"G-Wolves HTX", DeviceKind::Mouse, L"USB cable", 100, true}}},
+    };
+    for (const Desk& desk : desks) {
+        SCOPED_TRACE(desk.what);
+        SimBus bus;
+        ScratchRegistry registry;
+        ScratchFolder folder;
+        bus.addWineVirtualDevices();
+        SimSum55Mouse first(bus, desk.mice[0].vid, desk.mice[0].pid, desk.mice[0].product);
+        SimSum55Mouse second(bus, desk.mice[1].vid, desk.mice[1].pid, desk.mice[1].product,
+                             SimSum55Mouse::Channel::Output, 1);
+        SimSum55Mouse* sims[] = {&first, &second};
+        for (size_t i = 0; i < std::size(sims); ++i) {
+            sims[i]->level = desk.mice[i].level;
+            sims[i]->charging = desk.mice[i].charging;
+        }
+
+        const ScanContext ctx = scanWholeChain();
+
+        expectReadings(ctx, desk.wants);
+        for (const Mouse& m : desk.mice) EXPECT_TRUE(ctx.isClaimed(m.vid, m.pid));
+    }
 }
 
 }  // namespace
