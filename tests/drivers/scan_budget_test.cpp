@@ -396,28 +396,29 @@ std::string stepName(uint8_t step, uint8_t subStep) {
     return subStep ? std::to_string(step) + "." + std::to_string(subStep) : std::to_string(step);
 }
 
-// Requests past enumeration: what the driver asked the device.
-int askedSince(const std::vector<SimCollection*>& collections, const std::vector<size_t>& before) {
-    int asked = 0;
+// Requests past enumeration of the kinds counts takes.
+int requestsSince(const std::vector<SimCollection*>& collections, const std::vector<size_t>& before,
+                  bool (*counts)(SimRequest::Kind)) {
+    int n = 0;
     for (size_t i = 0; i < collections.size(); ++i)
-        for (size_t r = before[i]; r < collections[i]->requests.size(); ++r) {
-            const auto kind = collections[i]->requests[r].kind;
-            if (kind != SimRequest::Open && kind != SimRequest::Close) ++asked;
-        }
-    return asked;
+        for (size_t r = before[i]; r < collections[i]->requests.size(); ++r)
+            n += counts(collections[i]->requests[r].kind);
+    return n;
 }
 
-// Requests past enumeration that the device had to answer or be waited for:
-// not the writes, which go out even when the device has no time left.
+// What the driver asked the device.
+int askedSince(const std::vector<SimCollection*>& collections, const std::vector<size_t>& before) {
+    return requestsSince(collections, before,
+                         [](SimRequest::Kind kind) { return kind != SimRequest::Open && kind != SimRequest::Close; });
+}
+
+// What the device had to answer or be waited for: not the writes, which go
+// out even when the device has no time left.
 int waitedSince(const std::vector<SimCollection*>& collections, const std::vector<size_t>& before) {
-    int waited = 0;
-    for (size_t i = 0; i < collections.size(); ++i)
-        for (size_t r = before[i]; r < collections[i]->requests.size(); ++r) {
-            const auto kind = collections[i]->requests[r].kind;
-            waited += kind != SimRequest::Open && kind != SimRequest::Close && kind != SimRequest::Write &&
-                      kind != SimRequest::Flush;
-        }
-    return waited;
+    return requestsSince(collections, before, [](SimRequest::Kind kind) {
+        return kind != SimRequest::Open && kind != SimRequest::Close && kind != SimRequest::Write &&
+               kind != SimRequest::Flush;
+    });
 }
 
 // One step over one device, alone on a bus of its own, within its bound.
