@@ -3,13 +3,17 @@
 // take; tests run it on virtual time.
 //
 // What holds for a scan: every device wait has its own time-out, and on top
-// of it the scan keeps one account per device (devices/device_budget.h). A
-// device, meaning one VID:PID with all its collections and slots or one
-// Bluetooth device with all its services, that has given nothing usable
-// (silent, failing, or streaming replies that never match) waits at most
-// kDeviceReadBudgetMs in a scan, or once the one longer window its family
-// listens for an unsolicited report. A device that has answered runs its
-// exchange to the end, each wait bounded by its own time-out.
+// of it the scan keeps one account per physical device
+// (devices/device_budget.h). A physical device is what Windows shows as one:
+// all the collections and interfaces of one USB device or of one Bluetooth
+// device, however many; two devices of one model are two. Each device behind
+// a receiver (a slot) is a device of its own, while a slot that never answers
+// costs the receiver what asking it costs (an HID++ ping time-out, say).
+// A device that gives nothing usable (silent, failing, or streaming replies
+// that never match) waits at most kDeviceReadBudgetMs in a scan, or, where its
+// family waits longer for a first answer, that one window, once per device. A
+// device that has answered runs its exchange to the end, each wait bounded by
+// its own time-out.
 #include "devices/win32_api.h"
 
 #include <algorithm>

@@ -13,7 +13,15 @@ constexpr uint32_t kCancelMs = 1;
 
 }  // namespace
 
+DeviceKey DeviceBudgets::chargedKey(DeviceKey key) const {
+    if (key.slot == 0) return key;
+    auto it = accounts_.find(key);
+    return it != accounts_.end() && it->second.present ? key : key.owner();
+}
+
 uint32_t DeviceBudgets::leftMs(DeviceKey key) const {
+    if (answered(key)) return kUncutMs;
+    key = chargedKey(key);
     auto it = accounts_.find(key);
     if (it == accounts_.end()) return kDeviceReadBudgetMs;
     const Account& a = it->second;
@@ -28,7 +36,15 @@ bool DeviceBudgets::answered(DeviceKey key) const {
     return it != accounts_.end() && it->second.answered;
 }
 
-void DeviceBudgets::markAnswered(DeviceKey key) { accounts_[key].answered = true; }
+void DeviceBudgets::markAnswered(DeviceKey key) {
+    Account& a = accounts_[key];
+    a.answered = true;
+    a.present = true;
+}
+
+void DeviceBudgets::markPresent(DeviceKey key) {
+    if (key.slot != 0) accounts_[key].present = true;
+}
 
 void DeviceBudgets::allowWindow(DeviceKey key, uint32_t windowMs) {
     Account& a = accounts_[key];
@@ -86,6 +102,10 @@ void deviceAnswered(DeviceKey key) {
     if (t_current) t_current->markAnswered(key);
 }
 
+void devicePresent(DeviceKey key) {
+    if (t_current) t_current->markPresent(key);
+}
+
 void allowDeviceWindow(DeviceKey key, uint32_t windowMs) {
     if (t_current) t_current->allowWindow(key, windowMs);
 }
@@ -98,6 +118,9 @@ int32_t cutToDevice(DeviceKey key, int32_t timeoutMs) {
 }
 
 DeviceWait::DeviceWait(DeviceKey key) : budgets_(t_current), key_(key) {
+    // A slot that shows it is there during the wait still ends the account
+    // the wait began on.
+    if (budgets_) key_ = budgets_->chargedKey(key);
     if (budgets_) budgets_->begin(key_);
 }
 

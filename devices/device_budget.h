@@ -1,12 +1,12 @@
 #pragma once
-// The scan's account of device time. A device (one VID:PID with all its
-// collections, or one Bluetooth device with all its services) that has given
-// nothing usable may wait kDeviceReadBudgetMs in a scan, or the one longer
-// listening window its family asks for, in total over every collection, slot
-// and service; the waits of HidDevice, the toolkit and the listener are cut to
-// what is left. Its first usable answer lifts the limit for the rest of the
-// scan, so a device that answers runs its exchange to the end, each wait
-// bounded by its own time-out.
+// The scan's account of device time; the rule it keeps is stated in
+// devices/deadline.h. The waits of HidDevice, the toolkit and the listener are
+// cut to what their device has left and charged to it.
+//
+// A device behind a receiver (a slot) has an account of its own once it has
+// shown it is there; until then its waits are the receiver's, so an empty slot
+// costs the receiver what asking it costs, and a slot that answers is not
+// starved by the empty ones asked before it.
 //
 // The account lives as long as the ScanContext that opened it and is reached
 // on the scanning thread only; outside a scan nothing is cut.
@@ -16,11 +16,30 @@
 #include <map>
 #include <memory>
 
-using DeviceKey = uint64_t;
+// One physical device, or one slot behind it.
+struct DeviceKey {
+    uint64_t device = 0;
+    uint32_t slot = 0;  // 0: the device itself
 
-inline DeviceKey hidDeviceKey(uint16_t vid, uint16_t pid) { return (DeviceKey{vid} << 16) | pid; }
+    constexpr DeviceKey() = default;
+    constexpr DeviceKey(uint64_t device_, uint32_t slot_ = 0) : device(device_), slot(slot_) {}
+    constexpr DeviceKey owner() const { return DeviceKey(device); }
+    constexpr auto operator<=>(const DeviceKey&) const = default;
+};
+
+// What enumeration knows when Windows names no physical device for a
+// collection: its model, so identical devices then share one account.
+inline DeviceKey hidDeviceKey(uint16_t vid, uint16_t pid) { return DeviceKey((uint64_t{vid} << 16) | pid); }
 // Bluetooth addresses are 48 bits; the top bit keeps them apart from HID pairs.
-inline DeviceKey bluetoothDeviceKey(uint64_t address) { return (DeviceKey{1} << 63) | (address & 0xFFFFFFFFFFFFull); }
+inline DeviceKey bluetoothDeviceKey(uint64_t address) {
+    return DeviceKey((uint64_t{1} << 63) | (address & 0xFFFFFFFFFFFFull));
+}
+// A device Windows names by its container; bit 62 keeps it apart from both.
+inline DeviceKey containerDeviceKey(uint64_t containerHash) {
+    return DeviceKey((uint64_t{1} << 62) | (containerHash & ((uint64_t{1} << 62) - 1)));
+}
+// Slot 1.. behind a receiver or adapter: a device of its own.
+inline DeviceKey slotDeviceKey(DeviceKey receiver, uint32_t slot) { return DeviceKey(receiver.device, slot); }
 
 // What a wait may take when nothing cuts it.
 inline constexpr uint32_t kUncutMs = 0x7FFFFFFF;
@@ -31,6 +50,12 @@ public:
     uint32_t leftMs(DeviceKey key) const;
     bool answered(DeviceKey key) const;
     void markAnswered(DeviceKey key);
+    // A slot answered something, not yet anything usable: from now on its
+    // waits are its own, no longer its receiver's.
+    void markPresent(DeviceKey key);
+    // The account a wait of key draws on: its own, or its receiver's while
+    // the slot has not shown it is there.
+    DeviceKey chargedKey(DeviceKey key) const;
     // Raises the device's account to windowMs, for a family that listens
     // longer for an unsolicited report; still once per device.
     void allowWindow(DeviceKey key, uint32_t windowMs);
@@ -47,6 +72,7 @@ private:
         uint64_t openSince = 0;
         uint32_t depth = 0;
         bool answered = false;
+        bool present = false;  // slots only
     };
     std::map<DeviceKey, Account> accounts_;
 };
@@ -74,6 +100,8 @@ private:
 uint32_t deviceTimeLeft(DeviceKey key);
 // The device gave something usable: its waits are no longer cut.
 void deviceAnswered(DeviceKey key);
+// A slot answered, though with nothing usable yet: its own account from now.
+void devicePresent(DeviceKey key);
 void allowDeviceWindow(DeviceKey key, uint32_t windowMs);
 // timeoutMs cut to what the device has left; negative stays as given.
 int32_t cutToDevice(DeviceKey key, int32_t timeoutMs);
@@ -88,7 +116,7 @@ public:
 
 private:
     DeviceBudgets* budgets_;
-    DeviceKey key_;
+    DeviceKey key_;  // the account charged
 };
 
 // A pause that counts as the device's time: at most what it has left; false

@@ -4,7 +4,10 @@
 #include "devices/handles.h"
 #include "devices/win32_api.h"
 
+#include <devpkey.h>
+
 #include <algorithm>
+#include <cstring>
 #include <cwchar>
 #include <cwctype>
 #include <memory>
@@ -37,7 +40,32 @@ bool finishTransfer(HANDLE handle, OVERLAPPED& ov, DWORD timeoutMs, bool cancelF
     return win32().GetOverlappedResult(handle, &ov, &bytes, TRUE) != FALSE;
 }
 
+// Windows puts every device it cannot tell apart from the computer itself
+// (built in, on a non-removable port) into this one container.
+constexpr GUID kComputerContainer = {0x00000000, 0x0000, 0x0000, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}};
+
+// The container id of the collection's device node, hashed to a number that
+// is the same for every collection and interface of one physical device; 0
+// when the read fails or the container is the computer's.
+uint64_t readContainerHash(HDEVINFO set, SP_DEVINFO_DATA& device) {
+    GUID container{};
+    DEVPROPTYPE type = 0;
+    if (!win32().SetupDiGetDevicePropertyW(set, &device, &DEVPKEY_Device_ContainerId, &type,
+                                           reinterpret_cast<PBYTE>(&container), sizeof(container), nullptr, 0) ||
+        type != DEVPROP_TYPE_GUID || IsEqualGUID(container, GUID{}) || IsEqualGUID(container, kComputerContainer))
+        return 0;
+    uint8_t bytes[sizeof(GUID)];
+    std::memcpy(bytes, &container, sizeof(bytes));
+    uint64_t hash = 14695981039346656037ull;  // FNV-1a
+    for (uint8_t b : bytes) hash = (hash ^ b) * 1099511628211ull;
+    return hash ? hash : 1;
+}
+
 }  // namespace
+
+DeviceKey physicalDeviceKey(const HidInterfaceInfo& info) {
+    return info.container ? containerDeviceKey(info.container) : hidDeviceKey(info.vid, info.pid);
+}
 
 int32_t parseInterfaceNumber(const std::wstring& path) {
     std::wstring lower(path);
@@ -81,7 +109,7 @@ void forEachHidInterfacePath(
 
 std::vector<HidInterfaceInfo> enumerateHidInterfaces() {
     std::vector<HidInterfaceInfo> result;
-    forEachHidInterfacePath([&](HDEVINFO, SP_DEVINFO_DATA&, const std::wstring& path) {
+    forEachHidInterfacePath([&](HDEVINFO set, SP_DEVINFO_DATA& node, const std::wstring& path) {
         // Access 0: collections the system holds exclusively (mice, keyboards)
         // still open this way, for attributes and capabilities.
         UniqueHandle device(win32().CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
@@ -99,6 +127,7 @@ std::vector<HidInterfaceInfo> enumerateHidInterfaces() {
         PreparsedData preparsed;
         if (preparsed.load(device.get())) win32().HidP_GetCaps(preparsed.get(), &info.caps);
         info.interfaceNumber = parseInterfaceNumber(info.path);
+        info.container = readContainerHash(set, node);
         result.push_back(std::move(info));
     });
     return result;
@@ -124,7 +153,8 @@ HidDevice::HidDevice(HidDevice&& other) noexcept
       overlapped(std::exchange(other.overlapped, false)),
       info(std::move(other.info)),
       event_(std::move(other.event_)),
-      lastReadFailed_(other.lastReadFailed_) {}
+      lastReadFailed_(other.lastReadFailed_),
+      slot_(std::exchange(other.slot_, 0)) {}
 
 HidDevice& HidDevice::operator=(HidDevice&& other) noexcept {
     if (this != &other) {
@@ -134,6 +164,7 @@ HidDevice& HidDevice::operator=(HidDevice&& other) noexcept {
         info = std::move(other.info);
         event_ = std::move(other.event_);
         lastReadFailed_ = other.lastReadFailed_;
+        slot_ = std::exchange(other.slot_, 0);
     }
     return *this;
 }

@@ -22,7 +22,15 @@ struct HidInterfaceInfo {
     uint16_t pid = 0;
     int32_t interfaceNumber = -1;  // from "&mi_NN", -1 when the path has none
     HIDP_CAPS caps{};              // report lengths include the report-id byte
+    // The physical device the collection belongs to, from its container id;
+    // 0 when Windows names none that tells devices apart.
+    uint64_t container = 0;
 };
+
+// The physical device whose account of scan time the collection draws on:
+// its container, else (a read that failed, a device built into the
+// computer) its model.
+DeviceKey physicalDeviceKey(const HidInterfaceInfo& info);
 
 // Calls visit(set, device, path) for every present HID device interface, in
 // SetupAPI order; device identifies the interface's node within set.
@@ -79,9 +87,19 @@ public:
     bool exchange(const Bytes& request, Bytes& reply, int32_t timeoutMs);
     int32_t setOutputReportAndRead(const Bytes& request, Bytes& reply, int32_t timeoutMs);
 
-    // The physical device this collection belongs to, for the scan's account
-    // of device time: every wait above is cut to what it has left.
-    DeviceKey key() const { return hidDeviceKey(info.vid, info.pid); }
+    // The physical device this collection belongs to, or the slot behind it
+    // being talked to, for the scan's account of device time: every wait
+    // above is cut to what it has left.
+    DeviceKey key() const {
+        const DeviceKey device = physicalDeviceKey(info);
+        return slot_ ? slotDeviceKey(device, slot_) : device;
+    }
+    // Talk to the device in slot (1..) behind this receiver, or to the
+    // receiver itself (0); opening keeps it.
+    void setSlot(uint32_t slot) { slot_ = slot; }
+    // The slot answered, with nothing usable yet: it no longer waits on the
+    // receiver's account but on its own.
+    void markPresent() const { devicePresent(key()); }
     // A pause between transfers, counted as the device's time and cut to what
     // it has left; false when nothing was left, so a polling loop ends.
     bool pause(uint32_t ms) const { return pauseForDevice(key(), ms); }
@@ -99,6 +117,7 @@ private:
     HANDLE transferEvent();
     UniqueHandle event_;
     bool lastReadFailed_ = false;
+    uint32_t slot_ = 0;
 };
 
 // How long one read waits on one collection before the listener turns to the

@@ -55,7 +55,6 @@ void ScanContext::addReading(const DeviceReading& reading, uint16_t vid, uint16_
     readings.push_back(reading);
     if (readings.back().vid == 0) readings.back().vid = vid;
     claimed.insert({vid, pid});
-    deviceAnswered(hidDeviceKey(vid, pid));
 }
 
 void ScanContext::claim(uint16_t vid, uint16_t pid) { claimed.insert({vid, pid}); }

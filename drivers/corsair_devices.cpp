@@ -191,6 +191,9 @@ void ScanContext::scanCorsairDevices() {
             bool found = false;
             for (uint8_t slot : kSlots) {
                 if (slot == kOwnSlot && found) continue;
+                // A device behind the receiver answers on time of its own;
+                // until it does, asking it is the receiver's time.
+                link.device.setSlot(slot == kOwnSlot ? 0 : slot);
                 const int32_t level = readLevel(link, slot);
                 if (level < 0) continue;
                 DeviceReading r;

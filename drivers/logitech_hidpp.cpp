@@ -3,8 +3,9 @@
 // HID++ 2.0 devices give their name, type, battery (the first of four battery
 // features that answers) and a unit id that keeps one key on every link;
 // HID++ 1.0 devices give their battery through two registers. Every slot that
-// does not answer its ping costs one 400 ms time-out, so empty slots are
-// cheap only because receivers reject them at once.
+// does not answer its ping costs the receiver one 400 ms time-out, so empty
+// slots are cheap only because receivers reject them at once; a slot that
+// answers is read on time of its own.
 #include "devices/device_properties.h"
 #include "devices/display_name.h"
 #include "devices/scan_context.h"
@@ -355,9 +356,16 @@ std::optional<DeviceReading> readDevice(HidppDevicePair& pair, uint8_t index, co
     r.graceSeconds = direct ? 0 : 1800;
     r.kind = group.pid == kSingleSlotReceiver ? DeviceKind::Mouse : kindFromName(r.name);
 
+    // A paired device is a device of its own: until it answers its ping it
+    // costs the receiver's time, then its own.
+    pair.forSlot(direct ? 0 : index);
     Bytes data;
     uint8_t error = 0;
     const HidppResult answer = ping(pair, index, data, error);
+    const bool hidpp10 = answer == HidppResult::Error && error == kHidpp10Ping;
+    // A HID++ 2.0 device hands back the ping's data byte; noise that merely
+    // matches the reply's header does not, and stays on the receiver's time.
+    if ((answersAsHidpp20(answer, data) && data[2] == kPingParams[2]) || hidpp10) pair.markPresent();
     std::optional<Battery> battery;
     if (answersAsHidpp20(answer, data)) {
         if (const uint8_t at = hidppGetFeatureIndex(pair, index, kFeatureNameAndType)) {
@@ -374,7 +382,7 @@ std::optional<DeviceReading> readDevice(HidppDevicePair& pair, uint8_t index, co
             if (direct) r.graceSeconds = 60;
         }
         if (r.kind == DeviceKind::Other && group.headsetPage) r.kind = DeviceKind::Headset;
-    } else if (answer == HidppResult::Error && error == kHidpp10Ping) {
+    } else if (hidpp10) {
         battery = readBatteryRegisters(pair, index);
         if (battery) pair.markAnswered();
     }

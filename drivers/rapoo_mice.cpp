@@ -143,10 +143,10 @@ void ScanContext::scanRapooMice() {
         const uint16_t pid = static_cast<uint16_t>(packed >> 16);
         RapooStatus status;
         const HidInterfaceInfo* from = nullptr;
-        // One window for the mouse, however many status collections it has.
-        allowDeviceWindow(hidDeviceKey(kRapoo, pid), kRapooListenWindowMs);
         for (const auto& info : interfaces) {
             if (!isStatusCollection(info, pid)) continue;
+            // One window for each receiver, however many status collections it has.
+            allowDeviceWindow(physicalDeviceKey(info), kRapooListenWindowMs);
             const bool wasKept = kept.find(info.path) != nullptr;
             HidDevice* device = &kept.visit(info.path);
             if (!wasKept && !device->openReadWrite(info)) {

@@ -79,10 +79,11 @@ bool firstWaitModeRead(SteamSlot& slot, const Deadline& deadline) {
     return !slot.battery;
 }
 
-// Every slot of one device shares one listening window, so a device costs the
-// window once however many of its slots are silent.
+// Every slot of one adapter shares the adapter's listening window, so an
+// adapter costs the window once however many of its slots are silent; a
+// controller that reports is a device of its own and lifts its slot alone.
 void listenTogether(std::vector<SteamSlot>& slots, uint16_t pid) {
-    allowDeviceWindow(hidDeviceKey(kValve, pid), kListenMs);
+    for (SteamSlot& slot : slots) allowDeviceWindow(physicalDeviceKey(*slot.info), kListenMs);
     const Deadline deadline = Deadline::after(kListenMs);
     std::vector<HidDevice*> listening;
     for (SteamSlot& slot : slots)
@@ -124,6 +125,8 @@ void ScanContext::scanSteamControllers() {
             if (info.vid != kValve || info.pid != model.pid) continue;
             if (!matchesCollection(info, info.pid == kWaitModeAdapter ? kWaitModeVendor : kVendor)) continue;
             SteamSlot slot{&info, HidDevice(), std::nullopt};
+            // An adapter's slots are its interfaces.
+            if (model.fixedName) slot.device.setSlot(static_cast<uint32_t>(std::max(info.interfaceNumber, 0)) + 1);
             if (slot.device.openReadWrite(info)) slots.push_back(std::move(slot));
         }
         if (slots.empty()) continue;

@@ -169,9 +169,9 @@ void resetXentaStates() { xentaStates.clear(); }
 void ScanContext::scanXentaMice() {
     for (const uint16_t pid : kXentaPids) {
         if (isClaimed(kXenta, pid)) continue;
-        // One window for the mouse, however many collections it has.
-        allowDeviceWindow(hidDeviceKey(kXenta, pid), kXentaListenWindowMs);
         for (const HidInterfaceInfo* info : findCollections(interfaces, kXenta, pid, kXentaSelector)) {
+            // One window for each receiver, however many collections it has.
+            allowDeviceWindow(physicalDeviceKey(*info), kXentaListenWindowMs);
             XentaState& state = xentaStates.visit(info->path);
             const bool isNew = !state.device.isOpen();
             if (isNew && !state.device.openReadOnly(*info)) {

@@ -24,10 +24,12 @@ HidInterfaceInfo infoOf(const SimCollection& c) {
 class DeviceBudget : public ::testing::Test {
 protected:
     SimBus bus;
-    // Two collections of one receiver and one of another product.
+    // Two interfaces of one receiver, one of another product, and one of a
+    // second receiver of the first's model.
     SimCollection& first = bus.add(simHidPath(kVid, kPid, 1), kVid, kPid, 0xFF00, 1, 33, 33, 9);
     SimCollection& second = bus.add(simHidPath(kVid, kPid, 2), kVid, kPid, 0xFF01, 1, 33, 33, 9);
     SimCollection& other = bus.add(simHidPath(kVid, kOtherPid, 1), kVid, kOtherPid, 0xFF00, 1, 33, 33, 9);
+    SimCollection& twin = bus.add(simHidPath(kVid, kPid, 1, 0, 1), kVid, kPid, 0xFF00, 1, 33, 33, 9);
 
     // The time one read of up to timeoutMs on c takes; the reply's length in got.
     uint64_t timedRead(SimCollection& c, int32_t timeoutMs, int32_t* got = nullptr) {
@@ -116,19 +118,78 @@ TEST_F(DeviceBudget, AnAnsweredDeviceWaitsItsWholeTimeOuts) {
     device.markAnswered();
     EXPECT_GE(timedRead(first, 2000), 2000u);
     EXPECT_GE(timedRead(second, 4000), 4000u);
-    // A reading added for the pair counts as an answer too.
-    EXPECT_GE(timedRead(other, 2000), 2000u);
-    scan.addReading(DeviceReading{}, kVid, kOtherPid);
-    EXPECT_GE(timedRead(other, 2000), 2000u);
+    // The answer is the receiver's alone: another of its model still waits
+    // within its own account.
+    EXPECT_GE(timedRead(twin, 2000), 2000u);
+    EXPECT_NEAR(timedRead(twin, 2000), kDeviceReadBudgetMs - 2000u, 1);
 }
 
 TEST_F(DeviceBudget, AFamilyWindowIsGivenOncePerDevice) {
     ScanContext scan;
-    allowDeviceWindow(hidDeviceKey(kVid, kPid), 5000);
+    allowDeviceWindow(physicalDeviceKey(infoOf(first)), 5000);
     const uint64_t once = timedRead(first, 4000);
     EXPECT_GE(once, 4000u);
     EXPECT_EQ(once + timedRead(second, 4000), 5000u);
     EXPECT_EQ(timedRead(first, 4000), 0u);
+}
+
+// What Windows gives decides which collections are one device: the
+// container id, else (a read that failed, the computer's own container) the
+// model, so identical devices then share one account.
+TEST_F(DeviceBudget, TheContainerTellsIdenticalDevicesApart) {
+    constexpr GUID kComputer = {0, 0, 0, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}};
+    struct Case {
+        const char* what;
+        bool unreadable, computer;
+        bool shared;  // the twin waits on the first one's account
+    } cases[] = {
+        {"a container each", false, false, false},
+        {"no container", true, false, true},
+        {"the computer's container", false, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (SimCollection* each : {&first, &twin}) {
+            if (c.unreadable) each->container = GUID{};
+            if (c.computer) each->container = kComputer;
+        }
+        ScanContext scan;
+        EXPECT_EQ(infoOf(first).container == 0, c.unreadable || c.computer);
+        EXPECT_GE(timedRead(first, 2000), 2000u);
+        const uint64_t twinWaits = timedRead(twin, 2000);
+        if (c.shared) EXPECT_NEAR(twinWaits, kDeviceReadBudgetMs - 2000u, 1);
+        else EXPECT_GE(twinWaits, 2000u);
+    }
+}
+
+// A paired device waits on its receiver's account until it shows it is
+// there, then on its own; its answer lifts its own limit only.
+TEST_F(DeviceBudget, ASlotWaitsOnItsReceiverUntilItAnswers) {
+    ScanContext scan;
+    HidDevice receiver, slot1, slot2;
+    ASSERT_TRUE(receiver.openReadWrite(infoOf(first)));
+    ASSERT_TRUE(slot1.openReadWrite(infoOf(second)));
+    ASSERT_TRUE(slot2.openReadWrite(infoOf(second)));
+    slot1.setSlot(1);
+    slot2.setSlot(2);
+    EXPECT_TRUE(slot1.pause(1000));
+    EXPECT_TRUE(slot2.pause(1000));
+    EXPECT_EQ(deviceTimeLeft(receiver.key()), kDeviceReadBudgetMs - 2000u);
+    EXPECT_EQ(deviceTimeLeft(slot1.key()), kDeviceReadBudgetMs - 2000u);
+
+    slot1.markPresent();
+    EXPECT_EQ(deviceTimeLeft(slot1.key()), kDeviceReadBudgetMs);
+    EXPECT_TRUE(slot1.pause(2000));
+    EXPECT_EQ(deviceTimeLeft(slot1.key()), kDeviceReadBudgetMs - 2000u);
+    EXPECT_EQ(deviceTimeLeft(receiver.key()), kDeviceReadBudgetMs - 2000u);
+
+    slot1.markAnswered();
+    EXPECT_EQ(deviceTimeLeft(slot1.key()), kUncutMs);
+    EXPECT_EQ(deviceTimeLeft(slot2.key()), kDeviceReadBudgetMs - 2000u);
+    EXPECT_EQ(deviceTimeLeft(receiver.key()), kDeviceReadBudgetMs - 2000u);
+    // Presence on the receiver itself changes nothing.
+    receiver.markPresent();
+    EXPECT_EQ(deviceTimeLeft(receiver.key()), kDeviceReadBudgetMs - 2000u);
 }
 
 TEST_F(DeviceBudget, EachScanOpensItsOwnAccountAndNothingIsCutOutsideOne) {

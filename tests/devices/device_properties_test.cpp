@@ -75,6 +75,7 @@ TEST_F(DeviceNodes, ContainerIdIsBracedUpperCaseGuidTextOrNothing) {
     wrongType.node = &bus.addNode(L"HID\\VID_046D&PID_B024\\8&1A2B&0&0000");
     wrongType.node->setString(DEVPKEY_Device_ContainerId, L"{6E0B2B61-1234-4ABC-8DEF-0123456789AB}");
     auto& noNode = bus.add(simHidPath(0x046D, 0xB025), 0x046D, 0xB025, 0xFF43, 0x0202, 20, 20, 0);
+    noNode.container = GUID{};
     auto& gone = bus.add(simHidPath(0x046D, 0xB026), 0x046D, 0xB026, 0xFF43, 0x0202, 20, 20, 0);
     gone.node = withId.node;
     const HidInterfaceInfo goneInfo = infoOf(gone);
@@ -85,7 +86,7 @@ TEST_F(DeviceNodes, ContainerIdIsBracedUpperCaseGuidTextOrNothing) {
     otherCase.path = toUpperCopy(otherCase.path);
     EXPECT_EQ(readContainerId(otherCase), L"{6E0B2B61-1234-4ABC-8DEF-0123456789AB}");
     EXPECT_EQ(readContainerId(infoOf(wrongType)), L"");
-    EXPECT_EQ(readContainerId(infoOf(noNode)), L"");  // device instance 0
+    EXPECT_EQ(readContainerId(infoOf(noNode)), L"");  // no container id
     EXPECT_EQ(readContainerId(goneInfo), L"");
 }
 

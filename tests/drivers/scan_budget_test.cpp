@@ -10,11 +10,13 @@
 #include "drivers/driver_chain.h"
 #include "tests/drivers/driver_scan.h"
 #include "tests/drivers/driver_state_guards.h"
+#include "tests/drivers/mouse_desk.h"
 #include "tests/sim/advertisement_watcher.h"
 #include "tests/sim/atk_serial_receiver.h"
 #include "tests/sim/bluetooth_nodes.h"
 #include "tests/sim/bytes.h"
 #include "tests/sim/hid_battery.h"
+#include "tests/sim/hidpp_responder.h"
 #include "tests/sim/phone_link_file.h"
 #include "tests/sim/quiet_device.h"
 #include "tests/sim/rfcomm_peers.h"
@@ -394,15 +396,29 @@ std::string stepName(uint8_t step, uint8_t subStep) {
     return subStep ? std::to_string(step) + "." + std::to_string(subStep) : std::to_string(step);
 }
 
-// Requests past enumeration: what the driver asked the device.
-int askedSince(const std::vector<SimCollection*>& collections, const std::vector<size_t>& before) {
-    int asked = 0;
+// Requests past enumeration of the kinds counts takes.
+int requestsSince(const std::vector<SimCollection*>& collections, const std::vector<size_t>& before,
+                  bool (*counts)(SimRequest::Kind)) {
+    int n = 0;
     for (size_t i = 0; i < collections.size(); ++i)
-        for (size_t r = before[i]; r < collections[i]->requests.size(); ++r) {
-            const auto kind = collections[i]->requests[r].kind;
-            if (kind != SimRequest::Open && kind != SimRequest::Close) ++asked;
-        }
-    return asked;
+        for (size_t r = before[i]; r < collections[i]->requests.size(); ++r)
+            n += counts(collections[i]->requests[r].kind);
+    return n;
+}
+
+// What the driver asked the device.
+int askedSince(const std::vector<SimCollection*>& collections, const std::vector<size_t>& before) {
+    return requestsSince(collections, before,
+                         [](SimRequest::Kind kind) { return kind != SimRequest::Open && kind != SimRequest::Close; });
+}
+
+// What the device had to answer or be waited for: not the writes, which go
+// out even when the device has no time left.
+int waitedSince(const std::vector<SimCollection*>& collections, const std::vector<size_t>& before) {
+    return requestsSince(collections, before, [](SimRequest::Kind kind) {
+        return kind != SimRequest::Open && kind != SimRequest::Close && kind != SimRequest::Write &&
+               kind != SimRequest::Flush;
+    });
 }
 
 // One step over one device, alone on a bus of its own, within its bound.
@@ -468,6 +484,70 @@ TEST(ScanBudget, ADeviceThatGivesNothingUsableCostsAStepAtMostItsBound) {
         if (!row) continue;  // the coverage test names it
         scanAlone(*row, step, Mode::Silent);
         scanAlone(*row, step, Mode::Junk);
+    }
+}
+
+// Two devices of one model are two devices: with the first one silent, a
+// second that the step opens is still asked and waited for, and the pair
+// costs the step at most its bound each.
+TEST(ScanBudget, TheSecondOfTwoIdenticalSilentDevicesIsStillAsked) {
+    for (const ChainStep& step : driverChain()) {
+        if (runsSubChain(step)) continue;
+        const BudgetRow* row = tableRow(step.step, step.subStep);
+        if (!row || row->arrange) continue;
+        SCOPED_TRACE(stepName(row->step, row->subStep) + " " + row->name);
+        SimBus bus;
+        ChainStateGuard state;
+        {
+            SimQuietDevice first(bus, row->device, Mode::Silent, 1, 0);
+            SimQuietDevice second(bus, row->device, Mode::Silent, 2, 1);
+            ScanContext ctx = freshScan();
+            std::vector<size_t> before;
+            for (SimCollection* c : second.collections) before.push_back(c->requests.size());
+            const uint64_t start = bus.now();
+            step.run(ctx);
+            int opened = 0;
+            for (SimCollection* c : second.collections) opened += transferOpens(*c);
+            if (opened > 0) EXPECT_GT(waitedSince(second.collections, before), 0) << "the second device was starved";
+            EXPECT_LE(bus.now() - start, 2ull * step.silentDeviceBoundMs);
+            ChainStateGuard::reset();
+        }
+    }
+}
+
+// A receiver's paired devices are devices of their own: a silent slot costs
+// the receiver its ping time-out, and does not starve the slot that answers.
+TEST(ScanBudget, AReceiverWithASilentAndAnAnsweringSlot) {
+    struct Case {
+        const char* what;
+        int firstSilent, lastSilent, answering;
+        uint64_t replyDelayMs;
+    } cases[] = {
+        {"a silent slot before the answering one", 1, 1, 2, 300},
+        {"a silent slot after the answering one", 2, 2, 1, 300},
+        {"five silent slots before the answering one", 1, 5, 6, 100},
+    };
+    const ChainStep* step = chainRow(47, 0);
+    ASSERT_NE(step, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SimBus bus;
+        ChainStateGuard state;
+        SimHidppReceiver receiver(bus, 0xC539);
+        receiver.replyDelayMs = c.replyDelayMs;
+        for (int slot = c.firstSilent; slot <= c.lastSilent; ++slot)
+            receiver.pair(slot).power = SimHidppDevice::Power::Silent;
+        receiver.pair(c.answering).withName("G305", 3).withBattery(0x1000, hex("3C 00 00"));
+        ScanContext ctx = freshScan();
+        const uint64_t start = bus.now();
+        step->run(ctx);
+        const uint64_t spent = bus.now() - start;
+        ASSERT_EQ(ctx.readings.size(), 1u);
+        EXPECT_EQ(ctx.readings[0].key, L"logi:C539:" + std::to_wstring(c.answering));
+        EXPECT_EQ(ctx.readings[0].percent, 60);
+        // The silent slots' ping time-outs on the receiver's account, and the
+        // answering slot's whole exchange on its own.
+        EXPECT_LE(spent, step->silentDeviceBoundMs + 10 * c.replyDelayMs);
     }
 }
 

@@ -200,18 +200,18 @@ void SimHidppEndpoint::build(std::span<const SimHidppLayoutEntry> layout, uint16
         if (entry.role == SimHidppLayoutEntry::Other) continue;
         (entry.role == SimHidppLayoutEntry::Short ? shortCollection : longCollection) = &c;
         c.onWrite = [this](const Bytes& request) {
-            if (auto reply = route(request)) deliver(std::move(*reply));
+            if (auto reply = route(request)) deliver(std::move(*reply), delayFor(request));
         };
     }
 }
 
-void SimHidppEndpoint::deliver(Bytes reply) {
+void SimHidppEndpoint::deliver(Bytes reply, uint64_t delayMs) {
     // A short answer comes on the short collection; a device without one
     // sends everything in the long report.
     SimCollection* target = reply[0] == kShortId && shortCollection ? shortCollection : longCollection;
     if (!target) return;
     if (target == longCollection) reply[0] = kLongId;
-    target->queueInput(reply, replyDelayMs);
+    target->queueInput(reply, delayMs);
 }
 
 std::vector<uint8_t> SimHidppEndpoint::askedIndexes() const {
@@ -262,6 +262,12 @@ std::optional<Bytes> SimHidppReceiver::route(const Bytes& request) {
         return error10Reply(request, kSimHidppResourceError);
     }
     return device->answer(request);
+}
+
+uint64_t SimHidppReceiver::delayFor(const Bytes& request) const {
+    const uint8_t index = request[1];
+    const auto* device = index >= 1 && index <= 6 ? slots_[index].get() : nullptr;
+    return device && device->replyDelayMs ? *device->replyDelayMs : replyDelayMs;
 }
 
 // --- SimHidppDirect ---------------------------------------------------------------

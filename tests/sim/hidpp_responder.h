@@ -47,6 +47,10 @@ public:
     };
     Power power = Power::On;
 
+    // Virtual time from a request to this device's answer; unset: the
+    // endpoint's.
+    std::optional<uint64_t> replyDelayMs;
+
     // 1 makes a HID++ 1.0 device: it rejects the 2.0 ping and reads registers.
     uint8_t protocolMajor = 4;
     uint8_t protocolMinor = 5;
@@ -108,11 +112,13 @@ protected:
     void build(std::span<const SimHidppLayoutEntry> layout, uint16_t pid, const std::wstring& product, int instance,
                uint16_t bluetoothService);
     virtual std::optional<Bytes> route(const Bytes& request) = 0;
+    // How long the answer to request takes.
+    virtual uint64_t delayFor(const Bytes&) const { return replyDelayMs; }
 
     SimBus& bus_;
 
 private:
-    void deliver(Bytes reply);
+    void deliver(Bytes reply, uint64_t delayMs);
 };
 
 // A Unifying, Lightspeed or Bolt receiver: interface 2 holds the short and
@@ -127,6 +133,7 @@ public:
 
 private:
     std::optional<Bytes> route(const Bytes& request) override;
+    uint64_t delayFor(const Bytes& request) const override;
     std::array<std::unique_ptr<SimHidppDevice>, 7> slots_;
 };
 

@@ -10,10 +10,10 @@ constexpr size_t kEchoedBytes = 3;
 
 }  // namespace
 
-SimQuietDevice::SimQuietDevice(SimBus& bus, const SimQuietDescriptor& d, Mode mode, uint32_t seed)
+SimQuietDevice::SimQuietDevice(SimBus& bus, const SimQuietDescriptor& d, Mode mode, uint32_t seed, int instance)
     : noise_(seed) {
     for (const SimQuietCollection& q : d.collections) {
-        SimCollection& c = bus.add(simHidPath(d.vid, d.pid, q.interfaceNumber, q.collection), d.vid, d.pid,
+        SimCollection& c = bus.add(simHidPath(d.vid, d.pid, q.interfaceNumber, q.collection, instance), d.vid, d.pid,
                                    q.usagePage, q.usage, q.input, q.output, q.feature);
         c.product = d.product;
         collections.push_back(&c);

@@ -48,7 +48,8 @@ struct SimQuietDescriptor {
 class SimQuietDevice {
 public:
     enum class Mode { Silent, Junk };
-    SimQuietDevice(SimBus& bus, const SimQuietDescriptor& descriptor, Mode mode, uint32_t seed = 1);
+    // instance tells apart two devices of one descriptor, as Windows does.
+    SimQuietDevice(SimBus& bus, const SimQuietDescriptor& descriptor, Mode mode, uint32_t seed = 1, int instance = 0);
     SimQuietDevice(const SimQuietDevice&) = delete;
     SimQuietDevice& operator=(const SimQuietDevice&) = delete;
 

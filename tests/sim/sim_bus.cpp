@@ -637,11 +637,47 @@ SimBus::~SimBus() {
         for (auto& p : problems) ADD_FAILURE() << "simulated bus: " << p;
 }
 
+namespace {
+
+// One physical device's part of a device path: the lower-cased path without
+// "&mi_NN" and "&colNN", its instance part cut at the last "&". Collections
+// and interfaces of one simulated device share it; another instance differs.
+std::wstring physicalDeviceOfPath(const std::wstring& path) {
+    std::wstring lower = sim_internal::lower(path);
+    for (const wchar_t* part : {L"&mi_", L"&col"})
+        if (const size_t at = lower.find(part); at != std::wstring::npos) lower.erase(at, 6);
+    const size_t first = lower.find(L'#'), second = lower.find(L'#', first == std::wstring::npos ? 0 : first + 1);
+    if (second != std::wstring::npos) {
+        const size_t third = lower.find(L'#', second + 1);
+        const size_t amp = lower.rfind(L'&', third == std::wstring::npos ? std::wstring::npos : third);
+        if (amp != std::wstring::npos && amp > second) lower.erase(amp, (third == std::wstring::npos ? lower.size() : third) - amp);
+    }
+    return lower;
+}
+
+// A container id made from the text: the same text, the same id.
+GUID containerOf(const std::wstring& text) {
+    uint64_t a = 14695981039346656037ull, b = 0x9E3779B97F4A7C15ull;
+    for (wchar_t ch : text) {
+        a = (a ^ static_cast<uint16_t>(ch)) * 1099511628211ull;
+        b = (b ^ a) * 0xBF58476D1CE4E5B9ull;
+    }
+    GUID g;
+    g.Data1 = static_cast<uint32_t>(a >> 32);
+    g.Data2 = static_cast<uint16_t>(a >> 16);
+    g.Data3 = static_cast<uint16_t>(a);
+    for (int i = 0; i < 8; ++i) g.Data4[i] = static_cast<uint8_t>(b >> (8 * i));
+    return g;
+}
+
+}  // namespace
+
 SimCollection& SimBus::add(const std::wstring& path, uint16_t vid, uint16_t pid, uint16_t usagePage, uint16_t usage,
                            uint16_t inputLength, uint16_t outputLength, uint16_t featureLength) {
     SimCollection& c = collections_.emplace_back();
     c.bus = this;
     c.path = path;
+    c.container = containerOf(physicalDeviceOfPath(path));
     c.vid = vid;
     c.pid = pid;
     c.caps.UsagePage = usagePage;

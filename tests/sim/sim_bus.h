@@ -152,8 +152,14 @@ struct SimCollection {
 
     size_t featureLength(uint8_t id) const;
 
-    // The device node the collection belongs to (none: DevInst 0).
+    // The device node the collection belongs to. Without one, the collection
+    // has a node of its own whose only property is the container id below.
     SimDeviceNode* node = nullptr;
+    // The container id of the physical device, as Windows gives it to every
+    // collection and interface of one USB device: taken from the path without
+    // its interface and collection parts, so identical devices (paths of other
+    // instances) differ. GUID_NULL: the property cannot be read.
+    GUID container{};
     // Value capabilities per report type; adding one also counts it in caps.
     std::vector<SimValueCap> featureValueCaps, inputValueCaps;
     void addValueCap(HIDP_REPORT_TYPE type, const SimValueCap& cap);
@@ -255,6 +261,9 @@ public:
     };
     std::map<HDEVINFO, DeviceInfoSetState> sets_;
     std::deque<SimDeviceNode> nodes_;
+    // The nodes of collections added without one, never listed by class.
+    std::map<const SimCollection*, SimDeviceNode> ownNodes_;
+    SimDeviceNode* ownNode(const SimCollection& c);
     SimDeviceNode* nodeOf(const SP_DEVINFO_DATA* data);
     std::vector<SimDeviceNode*> members(HDEVINFO set);
     uint64_t now_ = 10'000'000;

@@ -102,7 +102,7 @@ BOOL WINAPI simGetDeviceInterfaceDetail(HDEVINFO, PSP_DEVICE_INTERFACE_DATA data
             SetLastError(ERROR_INVALID_USER_BUFFER);
             return FALSE;
         }
-        fillDeviceInfo(device, c->node);
+        fillDeviceInfo(device, c->node ? c->node : bus().ownNode(*c));
     }
     const DWORD needed =
         static_cast<DWORD>(offsetof(SP_DEVICE_INTERFACE_DETAIL_DATA_W, DevicePath) + (c->path.size() + 1) * 2);
@@ -278,9 +278,20 @@ SimDeviceNode& SimBus::addNode(const std::wstring& instanceId, const GUID& class
     return node;
 }
 
+SimDeviceNode* SimBus::ownNode(const SimCollection& c) {
+    auto [it, made] = ownNodes_.try_emplace(&c);
+    SimDeviceNode& node = it->second;
+    if (made) node.devInst = static_cast<DEVINST>(0x8000 + ownNodes_.size());
+    node.properties.clear();
+    if (!IsEqualGUID(c.container, GUID{})) node.setGuid(DEVPKEY_Device_ContainerId, c.container);
+    return &node;
+}
+
 SimDeviceNode* SimBus::nodeOf(const SP_DEVINFO_DATA* data) {
     if (!data || data->cbSize != sizeof(SP_DEVINFO_DATA)) return nullptr;
     for (auto& node : nodes_)
+        if (reinterpret_cast<ULONG_PTR>(&node) == data->Reserved) return &node;
+    for (auto& [c, node] : ownNodes_)
         if (reinterpret_cast<ULONG_PTR>(&node) == data->Reserved) return &node;
     return nullptr;
 }
