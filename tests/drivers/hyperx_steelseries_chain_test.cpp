@@ -4,6 +4,7 @@
 #include "drivers/driver_chain.h"
 #include "drivers/hyperx.h"
 #include "tests/drivers/driver_scan.h"
+#include "tests/drivers/expected_readings.h"
 #include "tests/sim/hyperx_responder.h"
 #include "tests/sim/scratch.h"
 #include "tests/sim/steelseries_responder.h"
@@ -44,15 +45,7 @@ TEST(HyperXSteelSeriesChain, OneReadingPerDeviceAndTheOffNovaEliteLeftUnclaimed)
 
     const ScanContext ctx = scanWholeChain();
 
-    struct Want {
-        const wchar_t* key;
-        const wchar_t* name;
-        DeviceKind kind;
-        const wchar_t* connection;
-        int percent;
-        bool charging;
-        uint16_t vid;
-    } wants[] = {
+    const ExpectedReading wants[] = {
         {L"hyperx:05B7", L"HyperX Cloud III Wireless", DeviceKind::Headset, L"2.4 GHz receiver", 72, true, 0x03F0},
         {L"hyperx:0F98", L"HyperX Pulsefire Haste 2 Wireless", DeviceKind::Mouse, L"2.4 GHz receiver", 58, false,
          0x03F0},
@@ -62,18 +55,8 @@ TEST(HyperXSteelSeriesChain, OneReadingPerDeviceAndTheOffNovaEliteLeftUnclaimed)
         {L"steelseries:2202", L"SteelSeries Arctis Nova 7", DeviceKind::Headset, L"2.4 GHz receiver", 50, true, 0x1038},
     };
     ASSERT_EQ(ctx.readings.size(), std::size(wants));
-    for (size_t i = 0; i < std::size(wants); ++i) {
-        const Want& w = wants[i];
-        const DeviceReading& r = ctx.readings[i];
-        EXPECT_EQ(r.key, w.key);
-        EXPECT_EQ(r.name, w.name);
-        EXPECT_EQ(r.kind, w.kind);
-        EXPECT_EQ(r.connection, w.connection);
-        EXPECT_EQ(r.percent, w.percent);
-        EXPECT_EQ(r.charging, w.charging);
-        EXPECT_EQ(r.vid, w.vid);
-        EXPECT_TRUE(r.connected);
-    }
+    expectReadings(ctx, wants);
+    for (const DeviceReading& r : ctx.readings) EXPECT_TRUE(r.connected);
     const std::set<VidPid> claimed = {{0x03F0, 0x05B7}, {0x03F0, 0x0F98}, {0x0951, 0x1713},
                                       {0x1038, 0x1726}, {0x1038, 0x172B}, {0x1038, 0x2202}};
     EXPECT_EQ(ctx.claimed, claimed);

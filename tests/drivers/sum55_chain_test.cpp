@@ -4,6 +4,7 @@
 // chain (and is never asked the Sum55 frame), one only the Sum55 frame.
 #include "drivers/scan_dispatcher.h"
 #include "tests/drivers/driver_scan.h"
+#include "tests/drivers/expected_readings.h"
 #include "tests/sim/corsair_devices.h"
 #include "tests/sim/feature83_mouse.h"
 #include "tests/sim/scratch.h"
@@ -18,30 +19,6 @@
 #include <vector>
 
 namespace {
-
-struct Want {
-    const wchar_t* key;
-    const wchar_t* name;
-    DeviceKind kind;
-    const wchar_t* connection;
-    int percent;
-    bool charging;
-};
-
-void expectReadings(const ScanContext& ctx, std::span<const Want> wants) {
-    EXPECT_EQ(ctx.readings.size(), wants.size());
-    for (size_t i = 0; i < std::min(ctx.readings.size(), wants.size()); ++i) {
-        const Want& w = wants[i];
-        const DeviceReading& r = ctx.readings[i];
-        SCOPED_TRACE(testing::Message() << std::string(w.key, w.key + wcslen(w.key)));
-        EXPECT_EQ(r.key, w.key);
-        EXPECT_EQ(r.name, w.name);
-        EXPECT_EQ(r.kind, w.kind);
-        EXPECT_EQ(r.connection, w.connection);
-        EXPECT_EQ(r.percent, w.percent);
-        EXPECT_EQ(r.charging, w.charging);
-    }
-}
 
 TEST(Sum55Chain, EachDeviceOnceByTheDriverThatReadsIt) {
     SimBus bus;
@@ -76,7 +53,7 @@ TEST(Sum55Chain, EachDeviceOnceByTheDriverThatReadsIt) {
 
     const ScanContext ctx = scanWholeChain();
 
-    const Want wants[] = {
+    const ExpectedReading wants[] = {
         {L"gwolves:5404", L"G-Wolves HTS Plus ACE", DeviceKind::Mouse, L"USB cable", 55, true},
         {L"dareu:260D:1074", L"DAREU EM901X", DeviceKind::Mouse, L"2.4 GHz receiver", 30, false},
         {L"kysona:3554:F505", L"VXE Dragonfly R1", DeviceKind::Mouse, L"2.4 GHz receiver", 62, true},
@@ -108,7 +85,7 @@ TEST(Sum55Chain, MiceOfOneStockProductStringStayApartOneMouseOnBothEndsIsOne) {
     struct Desk {
         const char* what;
         Mouse mice[2];
-        std::vector<Want> wants;
+        std::vector<ExpectedReading> wants;
     } desks[] = {
         {"VXE and Redragon receivers",
          {{0x3554, 0xF505, L"2.4G Wireless Receiver", 70, false},
