@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <set>
 
@@ -468,6 +469,60 @@ TEST_F(SteelSeriesDesk, NovaEliteUnpluggedAfterTheRequest) {
     scan();
     EXPECT_TRUE(ctx.readings.empty());
     EXPECT_LT(bus.now() - start, 100u);
+}
+
+// Turns a loop that would spin forever on the virtual clock into a failure:
+// every 100000th tick-count read moves the clock on a minute, so every
+// deadline passes and the time taken shows the spin.
+class SpinBreaker {
+public:
+    explicit SpinBreaker(SimBus& bus) : bus_(bus), table_(bus.api_) {
+        current_ = this;
+        table_.GetTickCount64 = &ticks;
+        installWin32Api(&table_);
+    }
+    SpinBreaker(const SpinBreaker&) = delete;
+    SpinBreaker& operator=(const SpinBreaker&) = delete;
+    ~SpinBreaker() {
+        installWin32Api(&bus_.api_);
+        current_ = nullptr;
+    }
+
+private:
+    static ULONGLONG WINAPI ticks() {
+        if (++current_->reads_ % 100000 == 0) current_->bus_.advance(60000);
+        return current_->bus_.api_.GetTickCount64();
+    }
+    static inline SpinBreaker* current_ = nullptr;
+    SimBus& bus_;
+    Win32Api table_;
+    uint64_t reads_ = 0;
+};
+
+// Once the base station's account of scan time is spent its reads return at
+// once, so the wait must end with the account, not turn until its second.
+TEST_F(SteelSeriesDesk, NovaEliteWhoseScanTimeRunsOutEndsTheWaitWithIt) {
+    struct Case {
+        const char* what;
+        uint32_t leftMs;  // of the station's account when the driver starts
+    } cases[] = {{"spent", 0}, {"300 ms left", 300}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SimBus desk;
+        SimNovaEliteBase base(desk);
+        base.replyDelayMs = 600;  // answers after the account is gone
+        SpinBreaker breaker(desk);
+        ScanContext local = freshScan();
+        HidDevice station;
+        ASSERT_TRUE(station.openReadWrite(*std::find_if(local.interfaces.begin(), local.interfaces.end(),
+                                                         [](const HidInterfaceInfo& i) { return i.pid == 0x2244; })));
+        station.pause(deviceTimeLeft(station.key()) - c.leftMs);
+        ASSERT_EQ(deviceTimeLeft(station.key()), c.leftMs);
+        const uint64_t start = desk.now();
+        local.scanSteelSeriesNovaElite();
+        EXPECT_TRUE(local.readings.empty());
+        EXPECT_LE(desk.now() - start, c.leftMs + 20u);
+    }
 }
 
 TEST(NovaEliteReports, FormatsAndBounds) {
