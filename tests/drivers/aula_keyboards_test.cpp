@@ -3,9 +3,11 @@
 // byte for byte.
 #include "drivers/aula_protocol.h"
 #include "tests/drivers/mouse_desk.h"
+#include "tests/drivers/spin_breaker.h"
 #include "tests/sim/aula_receivers.h"
 #include "tests/sim/bytes.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -96,14 +98,35 @@ TEST_F(AulaDesk, KeyboardsThatAnswerAResendAreRead) {
         receiver.state = 0x10;
         receiver.answerFromSend = k.answerFromSend;
         const DriverScan s = scanOnce(desk, &ScanContext::scanAulaKeyboards);
-        ASSERT_EQ(s.ctx.readings.size(), 1u);
+        EXPECT_EQ(receiver.sends(0x05), k.modelSends);
+        EXPECT_EQ(receiver.sends(0x4A), k.batterySends);
+        EXPECT_EQ(s.ctx.readings.size(), 1u);
+        if (s.ctx.readings.size() != 1) continue;
         EXPECT_EQ(s.ctx.readings[0].name, k.name);
         EXPECT_EQ(s.ctx.readings[0].percent, 55);
         EXPECT_TRUE(s.ctx.readings[0].charging);
-        EXPECT_EQ(receiver.sends(0x05), k.modelSends);
-        EXPECT_EQ(receiver.sends(0x4A), k.batterySends);
         EXPECT_NEAR(static_cast<double>(s.spentMs), static_cast<double>(k.readAfterMs), 3.0);
     }
+}
+
+// A receiver whose scan time runs out a few milliseconds before the next send
+// gives up there: its reads return at once and must not be retried until then.
+TEST_F(AulaDesk, ReceiverWhoseScanTimeRunsOutJustBeforeAResendStopsThere) {
+    auto& c = addPolled(0x3554, 0xFA09, L"AULA 2.4G");
+    SimAulaPolledReceiver receiver(c);
+    SpinBreaker breaker(bus);
+    ctx = freshScan();
+    HidDevice vendor;
+    ASSERT_TRUE(vendor.openReadWrite(*std::find_if(ctx.interfaces.begin(), ctx.interfaces.end(),
+                                                   [](const HidInterfaceInfo& i) { return i.caps.UsagePage == 0xFF02; })));
+    allowDeviceWindow(vendor.key(), kAulaBatteryWindowMs);
+    vendor.pause(kAulaBatteryWindowMs - 1295);
+    vendor.close();
+    started = bus.now();
+    ctx.scanAulaKeyboards();
+    EXPECT_TRUE(ctx.readings.empty());
+    EXPECT_EQ(receiver.sends(0x4A), 1);
+    EXPECT_LE(elapsed(), 1300u);
 }
 
 TEST_F(AulaDesk, PolledReplyRules) {

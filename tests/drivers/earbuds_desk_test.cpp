@@ -99,11 +99,12 @@ TEST(EarbudsChain, SlowEarbudsAreReadWithinOneConnectAndOneListen) {
         channel.talks({{c.frameAtMs, hex("FD 08 00 61 00 00 50 3C 00 8E 04 DD")}}).connectMs = c.connectMs;
 
         const std::vector<DeviceReading> readings = scanAllDevices();
-        ASSERT_EQ(readings.size(), 1u);
+        EXPECT_EQ(peers.openSockets(), 0);
+        EXPECT_EQ(readings.size(), 1u);
+        if (readings.size() != 1) continue;
         EXPECT_EQ(readings[0].key, L"galaxybuds:B4C2E0A1B2C3");
         EXPECT_EQ(readings[0].percent, 60);
         EXPECT_EQ(readings[0].detail, L"L 80%, R 60%");
-        EXPECT_EQ(peers.openSockets(), 0);
     }
 }
 

@@ -201,6 +201,8 @@ TEST_F(GalaxyBuds, EveryWayAServiceFailsCostsAtMostItsTimeOutsWithinTheDeviceWin
              s.talks({{100, hex("01 02 03")}}).closesAfterChunks = true;
              return s;
          }(), 40 + 100, 3, 3},
+        // Bytes that are no frame may be another generation's: the next service is tried.
+        {"noise, then silence", SimRfcommService{}.talks({{100, hex("01 02 03")}}), 40 + 3000, 3, 3},
         {"floods without a frame", [] {
              SimRfcommService s;
              s.talks({}).flood = Bytes(1000, 0xAA);

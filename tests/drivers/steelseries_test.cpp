@@ -4,6 +4,7 @@
 #include "devices/scan_context.h"
 #include "drivers/toolkit.h"
 #include "tests/drivers/mouse_desk.h"
+#include "tests/drivers/spin_breaker.h"
 #include "tests/sim/bytes.h"
 #include "tests/sim/steelseries_responder.h"
 
@@ -470,34 +471,6 @@ TEST_F(SteelSeriesDesk, NovaEliteUnpluggedAfterTheRequest) {
     EXPECT_TRUE(ctx.readings.empty());
     EXPECT_LT(bus.now() - start, 100u);
 }
-
-// Turns a loop that would spin forever on the virtual clock into a failure:
-// every 100000th tick-count read moves the clock on a minute, so every
-// deadline passes and the time taken shows the spin.
-class SpinBreaker {
-public:
-    explicit SpinBreaker(SimBus& bus) : bus_(bus), table_(bus.api_) {
-        current_ = this;
-        table_.GetTickCount64 = &ticks;
-        installWin32Api(&table_);
-    }
-    SpinBreaker(const SpinBreaker&) = delete;
-    SpinBreaker& operator=(const SpinBreaker&) = delete;
-    ~SpinBreaker() {
-        installWin32Api(&bus_.api_);
-        current_ = nullptr;
-    }
-
-private:
-    static ULONGLONG WINAPI ticks() {
-        if (++current_->reads_ % 100000 == 0) current_->bus_.advance(60000);
-        return current_->bus_.api_.GetTickCount64();
-    }
-    static inline SpinBreaker* current_ = nullptr;
-    SimBus& bus_;
-    Win32Api table_;
-    uint64_t reads_ = 0;
-};
 
 // Once the base station's account of scan time is spent its reads return at
 // once, so the wait must end with the account, not turn until its second.
