@@ -1,8 +1,11 @@
 // AULA and MCHOSE 2.4 GHz keyboard receivers. Three receivers speak the polled
 // 0x13 protocol, with a model query for MCHOSE receivers whose product string
 // says so; the 372E:106C receiver speaks the framed 0x09 0x66 protocol. A
-// polled receiver whose keyboard is off stays silent through both windows, so
-// it costs about 5.3 s of every scan.
+// polled keyboard may answer only the battery request's third send, so a
+// receiver has the whole 4 s battery window once, the model query included; a
+// receiver whose keyboard is off costs that much of every scan.
+#include "devices/deadline.h"
+#include "devices/device_budget.h"
 #include "devices/scan_context.h"
 #include "drivers/aula_protocol.h"
 #include "drivers/toolkit.h"
@@ -15,6 +18,7 @@ namespace {
 
 constexpr uint32_t kModelQueryMs = 1300;
 constexpr uint32_t kBatteryQueryMs = 4000;
+static_assert(kAulaBatteryWindowMs == kBatteryQueryMs);
 constexpr size_t kModelKeyLength = 6;
 constexpr uint16_t kMchoseVid = 0x41E4;
 
@@ -97,6 +101,7 @@ bool readPolled(ScanContext& ctx, const AulaReceiver& receiver) {
         if (info.vid != receiver.vid || info.pid != receiver.pid || !isPolledCollection(info)) continue;
         HidDevice device;
         if (!device.openReadWrite(info)) continue;
+        allowDeviceWindow(device.key(), kAulaBatteryWindowMs);
         const wchar_t* model = nullptr;
         Bytes reply;
         if (asksForModel(readHidProductString(info)) && aulaRawHidTransact(device, kAulaCommandModel, reply, kModelQueryMs))

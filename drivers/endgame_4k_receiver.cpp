@@ -7,6 +7,8 @@
 // receiver for the whole process and names the mouse while it sleeps.
 #include "drivers/endgame_4k_receiver.h"
 
+#include "devices/deadline.h"
+#include "devices/device_budget.h"
 #include "devices/scan_context.h"
 #include "drivers/toolkit.h"
 
@@ -23,6 +25,8 @@ constexpr size_t kCommandLength = 64;
 constexpr size_t kMinAnswerLength = 20;
 // The receiver needs longer the longer it has been busy.
 constexpr uint32_t kAnswerWaitsMs[] = {150, 250, 350};
+// A mouse may first answer the battery request sent after the wake-up pair.
+static_assert(kEndgameAnswerWindowMs == 4 * (kAnswerWaitsMs[0] + kAnswerWaitsMs[1] + kAnswerWaitsMs[2]));
 
 constexpr int32_t kStatusFailed = -1;
 constexpr int32_t kStatusDone = 1;
@@ -100,6 +104,7 @@ void ScanContext::scanEndgame4kReceiver() {
     for (const HidInterfaceInfo* info : findCollections(interfaces, kEndgame, kReceiver4k, kCommandCollection)) {
         HidDevice dev;
         if (!dev.openNoAccess(*info)) continue;
+        allowDeviceWindow(dev.key(), kEndgameAnswerWindowMs);
         Bytes answer;
         int32_t status = endgamePollFeatureA1(dev, kCommandBattery, 0, answer);
         if (status != kStatusDone && !mouseUnreachable(status)) {

@@ -2,9 +2,10 @@
 // read over an RFCOMM channel. The earbuds send status frames unprompted once
 // a channel opens; three services are tried in order (the first-generation
 // Buds answer only on the third, in their own framing). The services of one
-// device share its account of scan time, so a device that answers on none
-// costs what one silent device may, and a connect that timed out ends the
-// device: the other services would time out too.
+// device share its account of scan time: one connect and one listen, the
+// longest a device may take to answer, once per device. A connect that timed
+// out, or a channel that opened and stayed silent, ends the device: the other
+// services would do the same.
 #include "drivers/galaxy_buds.h"
 
 #include "devices/bluetooth_properties.h"
@@ -47,6 +48,7 @@ constexpr std::wstring_view kDeviceNodePrefix = L"BTHENUM\\DEV_";
 constexpr size_t kAddressDigits = 12;
 constexpr int32_t kConnectTimeoutMs = 4000;
 constexpr uint64_t kListenMs = 3000;
+static_assert(kGalaxyBudsAnswerWindowMs == kConnectTimeoutMs + kListenMs);
 constexpr size_t kMaxReceived = 8192;
 constexpr int kReceiveChunk = 512;
 constexpr int32_t kGraceSeconds = 180;
@@ -193,7 +195,8 @@ bool waitSocketReady(SOCKET socket, bool forWrite, int32_t ms) {
 
 namespace {
 
-enum class ServiceRead { Levels, Nothing, ConnectTimedOut };
+// TimedOut: the connect, or the listen on an open channel, heard nothing.
+enum class ServiceRead { Levels, Nothing, TimedOut };
 
 ServiceRead readService(uint64_t address, const GUID& service, BudsFrameFormat format, GalaxyBudsLevels& out) {
     const DeviceKey device = bluetoothDeviceKey(address);
@@ -214,7 +217,7 @@ ServiceRead readService(uint64_t address, const GUID& service, BudsFrameFormat f
         const int32_t wait = cutToDevice(device, kConnectTimeoutMs);
         const uint64_t start = win32().GetTickCount64();
         if (!waitSocketReady(socket.get(), true, wait))
-            return win32().GetTickCount64() - start >= static_cast<uint64_t>(wait) ? ServiceRead::ConnectTimedOut
+            return win32().GetTickCount64() - start >= static_cast<uint64_t>(wait) ? ServiceRead::TimedOut
                                                                                    : ServiceRead::Nothing;
     }
 
@@ -224,7 +227,7 @@ ServiceRead readService(uint64_t address, const GUID& service, BudsFrameFormat f
     while (received.size() < kMaxReceived) {
         const uint32_t leftMs = listening.remainingMs();
         if (leftMs == 0 || !waitSocketReady(socket.get(), false, static_cast<int32_t>(leftMs)))
-            return ServiceRead::Nothing;
+            return received.empty() && listening.passed() ? ServiceRead::TimedOut : ServiceRead::Nothing;
         char chunk[kReceiveChunk];
         const int room = static_cast<int>(std::min<size_t>(kReceiveChunk, kMaxReceived - received.size()));
         const int got = win32().recv(socket.get(), chunk, room, 0);
@@ -245,11 +248,12 @@ void ScanContext::scanGalaxyBuds() {
     const std::vector<GalaxyBudsCandidate> candidates = collectCandidates();
     if (candidates.empty() || !winsockStarted()) return;
     for (const GalaxyBudsCandidate& candidate : candidates) {
+        allowDeviceWindow(bluetoothDeviceKey(candidate.address), kGalaxyBudsAnswerWindowMs);
         GalaxyBudsLevels levels;
         for (const RfcommService& s : kServices) {
             const ServiceRead read = readService(candidate.address, s.serviceClassId, s.format, levels);
             if (read == ServiceRead::Levels) readings.push_back(budsReading(candidate, levels));
-            // A device whose connect timed out on one service would on the others.
+            // A device that let one service time out would let the others.
             if (read != ServiceRead::Nothing) break;
         }
     }

@@ -3,6 +3,8 @@
 // answers each property query in one input report. Once the receiver's
 // collection opens, the headset is always reported, as not connected when it
 // gives no level.
+#include "devices/deadline.h"
+#include "devices/device_budget.h"
 #include "devices/scan_context.h"
 #include "drivers/papi_framing.h"
 
@@ -22,6 +24,9 @@ constexpr uint32_t kQueryReadMs = 150;
 constexpr int kModeAttempts = 3;
 constexpr DWORD kModeRetryPauseMs = 150;  // times the attempt number
 constexpr DWORD kSettleMs = 50;
+// A headset may answer only the last level query: the receiver has that long.
+static_assert(kBarracudaProAnswerWindowMs ==
+              kDrainReadMs + kSettleMs + kQueryAttempts * (kDrainReadMs + kQueryReads * kQueryReadMs));
 
 Bytes toBytes(const PaReport& report) {
     return Bytes(report.begin(), report.end());
@@ -75,8 +80,10 @@ void ScanContext::scanRazerBarracudaPro() {
     if (!info) return;
     HidDevice device;
     if (!device.openReadWrite(*info)) return;
-    // The scan's account of the receiver's time bounds a silent one; a valid
-    // level lifts it, so the charging query that follows gets its own window.
+    // The scan's account of the receiver's time, its four level queries long,
+    // bounds a silent one; a valid level lifts it, so the charging query that
+    // follows gets its own window.
+    allowDeviceWindow(device.key(), kBarracudaProAnswerWindowMs);
     const Deadline budget = Deadline::never();
 
     DeviceReading reading;

@@ -4,6 +4,8 @@
 // Redragon mice, and the Redragon Invader Pro and Fantech Helios Go XD5,
 // whose answer may come on any readable collection, or only as feature
 // report 8. Each firmware lays out its answer differently.
+#include "devices/deadline.h"
+#include "devices/device_budget.h"
 #include "devices/device_properties.h"
 #include "devices/scan_context.h"
 #include "drivers/sum55_command.h"
@@ -23,6 +25,10 @@ constexpr uint16_t kEndgameVid = 0x3367;
 constexpr uint16_t kXm2wePid = 0x1961;
 constexpr uint16_t kAresonVid = 0x25A7;  // also Redragon and Fantech
 constexpr uint16_t kAresonPids[] = {0xFA07, 0xFA08};
+// A receiver gets a second try when its first read gives nothing usable.
+constexpr uint32_t kAresonReadMs = 1800;
+constexpr uint32_t kAresonRetryPauseMs = 200;
+static_assert(kAresonAnswerWindowMs == 2 * kAresonReadMs + kAresonRetryPauseMs);
 constexpr uint16_t kInvaderProPid = 0xFA7E;
 constexpr uint16_t kRedragonFantechPids[] = {0xFA7B /* Helios Go XD5, cable */, 0xFA7C /* Helios Go XD5 */,
                                              kInvaderProPid};
@@ -147,11 +153,12 @@ void ScanContext::scanAresonMice() {
             for (const HidInterfaceInfo* replyInfo : replies) {
                 HidDevice command, reply;
                 if (!command.openNoAccess(*commandInfo) || !reply.openReadWrite(*replyInfo)) continue;
+                allowDeviceWindow(reply.key(), kAresonAnswerWindowMs);
                 for (int attempt = 0; attempt < 2 && answer.empty(); ++attempt) {
-                    if (attempt > 0) reply.pause(200);
+                    if (attempt > 0) reply.pause(kAresonRetryPauseMs);
                     reply.flush();
                     if (!command.setFeature(sum55Frame(kSum55Battery))) break;
-                    listenForInput(reply, Deadline::after(1800), [&](const Bytes& r) {
+                    listenForInput(reply, Deadline::after(kAresonReadMs), [&](const Bytes& r) {
                         if (r.size() > 16 && sum55Valid(r) && replyHead(r, kSum55Battery) && r[6] <= 10) answer = r;
                         return true;  // one report per attempt
                     });

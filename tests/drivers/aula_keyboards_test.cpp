@@ -3,9 +3,11 @@
 // byte for byte.
 #include "drivers/aula_protocol.h"
 #include "tests/drivers/mouse_desk.h"
+#include "tests/drivers/spin_breaker.h"
 #include "tests/sim/aula_receivers.h"
 #include "tests/sim/bytes.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -55,16 +57,76 @@ TEST_F(AulaDesk, SilentReceiverIsAskedAgainEvery1300MsWithAlternatingParity) {
     scan();
     EXPECT_TRUE(ctx.readings.empty());
     EXPECT_FALSE(ctx.isClaimed(0x3554, 0xFB40));
-    // Sent on the 1300 ms beat while the window lasts, which for a receiver
-    // that never answers is the device's budget: at 0 and 1300 ms.
+    // Sent on the 1300 ms beat while the 4000 ms battery window lasts: at 0,
+    // 1300, 2600 and 3900 ms, parity 0, 1, 0, 1.
     const auto writes = c.sent(SimRequest::Write);
-    ASSERT_EQ(writes.size(), 2u);
+    ASSERT_EQ(writes.size(), 4u);
     EXPECT_EQ(writes[0], hex("13 4A 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 5D"));
     EXPECT_EQ(writes[1], hex("13 4A 01 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 5E"));
+    EXPECT_EQ(writes[2], writes[0]);
+    EXPECT_EQ(writes[3], writes[1]);
     // A millisecond or two of device calls on top of the beat.
     const auto times = writeTimes(c, started);
     for (size_t i = 0; i < times.size(); ++i) EXPECT_NEAR(static_cast<double>(times[i]), 1300.0 * i, 2.0) << i;
-    EXPECT_NEAR(static_cast<double>(elapsed()), static_cast<double>(kDeviceReadBudgetMs), 2.0);
+    EXPECT_NEAR(static_cast<double>(elapsed()), 4000.0, 2.0);
+}
+
+// A keyboard may answer only a resend: the battery window is the receiver's
+// once, the model query included.
+TEST_F(AulaDesk, KeyboardsThatAnswerAResendAreRead) {
+    struct Case {
+        const char* what;
+        uint16_t vid, pid;
+        const wchar_t* product;
+        int answerFromSend;
+        int modelSends, batterySends;
+        const wchar_t* name;
+        uint64_t readAfterMs;  // the answered send plus the reply's 8 ms
+    } cases[] = {
+        {"AULA answering the third send", 0x3554, 0xFA09, L"AULA 2.4G", 3, 0, 3, L"AULA wireless keyboard", 2608},
+        {"MCHOSE answering the second send after an unanswered model query", 0x41E4, 0x2001, L"MCHOSE 2.4G Wireless",
+         2, 1, 2, L"MCHOSE wireless keyboard", 1300 + 1308},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        SimBus desk;
+        desk.add(simHidPath(k.vid, k.pid, 0), k.vid, k.pid, 0x01, 0x06, 9, 2, 0).product = k.product;
+        auto& vendor = desk.add(simHidPath(k.vid, k.pid, 1), k.vid, k.pid, 0xFF02, 0x02, 20, 20, 0);
+        vendor.product = k.product;
+        SimAulaPolledReceiver receiver(vendor);
+        receiver.level = 55;
+        receiver.state = 0x10;
+        receiver.answerFromSend = k.answerFromSend;
+        const DriverScan s = scanOnce(desk, &ScanContext::scanAulaKeyboards);
+        EXPECT_EQ(receiver.sends(0x05), k.modelSends);
+        EXPECT_EQ(receiver.sends(0x4A), k.batterySends);
+        EXPECT_EQ(s.ctx.readings.size(), 1u);
+        if (s.ctx.readings.size() != 1) continue;
+        EXPECT_EQ(s.ctx.readings[0].name, k.name);
+        EXPECT_EQ(s.ctx.readings[0].percent, 55);
+        EXPECT_TRUE(s.ctx.readings[0].charging);
+        EXPECT_NEAR(static_cast<double>(s.spentMs), static_cast<double>(k.readAfterMs), 3.0);
+    }
+}
+
+// A receiver whose scan time runs out a few milliseconds before the next send
+// gives up there: its reads return at once and must not be retried until then.
+TEST_F(AulaDesk, ReceiverWhoseScanTimeRunsOutJustBeforeAResendStopsThere) {
+    auto& c = addPolled(0x3554, 0xFA09, L"AULA 2.4G");
+    SimAulaPolledReceiver receiver(c);
+    SpinBreaker breaker(bus);
+    ctx = freshScan();
+    HidDevice vendor;
+    ASSERT_TRUE(vendor.openReadWrite(*std::find_if(ctx.interfaces.begin(), ctx.interfaces.end(),
+                                                   [](const HidInterfaceInfo& i) { return i.caps.UsagePage == 0xFF02; })));
+    allowDeviceWindow(vendor.key(), kAulaBatteryWindowMs);
+    vendor.pause(kAulaBatteryWindowMs - 1295);
+    vendor.close();
+    started = bus.now();
+    ctx.scanAulaKeyboards();
+    EXPECT_TRUE(ctx.readings.empty());
+    EXPECT_EQ(receiver.sends(0x4A), 1);
+    EXPECT_LE(elapsed(), 1300u);
 }
 
 TEST_F(AulaDesk, PolledReplyRules) {

@@ -73,4 +73,39 @@ TEST(EarbudsChain, OneReadingPerDevice) {
     resetAppleAdvertisements();
 }
 
+// RFCOMM connects of a few seconds are ordinary on Windows: earbuds whose
+// channel opens late, or that speak late, are read within one connect and one
+// listen, with the AirPods watcher and the Bluetooth battery driver around them.
+TEST(EarbudsChain, SlowEarbudsAreReadWithinOneConnectAndOneListen) {
+    struct Case {
+        const char* what;
+        uint64_t connectMs;
+        uint64_t frameAtMs;  // after the channel opened
+    } cases[] = {
+        {"opens after 1.8 s, speaks 1 s later", 1800, 1000},
+        {"connect takes 3 s", 3000, 80},
+        {"opens at once, speaks at 2.8 s", 40, 2800},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SimBus bus;
+        ScratchRegistry registry;
+        ScratchFolder folder;
+        bus.addWineVirtualDevices();
+        SimRfcommPeers peers(bus);
+        SimBluetoothDevice buds(bus, L"Galaxy Buds2 Pro", 0xB4C2E0A1B2C3);
+        buds.withClassOfDevice(0x240404).withConnected(true);
+        SimRfcommService& channel = peers.add(0xB4C2E0A1B2C3, kSerialPort);
+        channel.talks({{c.frameAtMs, hex("FD 08 00 61 00 00 50 3C 00 8E 04 DD")}}).connectMs = c.connectMs;
+
+        const std::vector<DeviceReading> readings = scanAllDevices();
+        EXPECT_EQ(peers.openSockets(), 0);
+        EXPECT_EQ(readings.size(), 1u);
+        if (readings.size() != 1) continue;
+        EXPECT_EQ(readings[0].key, L"galaxybuds:B4C2E0A1B2C3");
+        EXPECT_EQ(readings[0].percent, 60);
+        EXPECT_EQ(readings[0].detail, L"L 80%, R 60%");
+    }
+}
+
 }  // namespace

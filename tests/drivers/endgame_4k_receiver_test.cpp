@@ -1,6 +1,7 @@
 // The Endgame Gear 4k receiver on a desk: its busy answers, the wake-up pair,
 // and the model name it keeps while the mouse sleeps.
 #include "drivers/endgame_4k_receiver.h"
+#include "devices/deadline.h"
 #include "tests/drivers/mouse_desk.h"
 #include "tests/sim/endgame_responder.h"
 
@@ -53,6 +54,22 @@ TEST_F(EndgameDesk, BusyThreeTimesThenTheWakeUpPair) {
     // 150 + 250 + 350 for the busy battery, 150 for each later command, and
     // 1 ms of the bus per transfer (5 sends, 7 reads).
     EXPECT_EQ(elapsed(), 750u + 4 * 150 + 12);
+}
+
+// A receiver stays busy until its mouse answers, the wake-up pair included: a
+// mouse that wakes only for the second battery request is still read.
+TEST_F(EndgameDesk, MouseThatAnswersOnlyAfterTheWakeUpPairIsRead) {
+    SimEndgameReceiver receiver(addReceiver());
+    receiver.batteryReads = {3, 3, 3, 3, 1};
+    receiver.wakeReads = {3, 3, 3, 3, 3, 3};
+    receiver.level = 35;
+    scan();
+    EXPECT_EQ(only().percent, 35);
+    EXPECT_FALSE(only().asleep);
+    EXPECT_EQ(receiver.commands(), (Commands{{0xB4, 0}, {0x0F, 0x01}, {0x0F, 0x0F}, {0xB4, 0}, {0x0E, 0}}));
+    // Three busy commands, then 150 + 250 ms for the battery, before the model.
+    EXPECT_GE(elapsed(), 3 * 750u + 400);
+    EXPECT_LT(elapsed(), kEndgameAnswerWindowMs + 200u);
 }
 
 TEST_F(EndgameDesk, SleepingMouseKeepsTheModelNameSeenBefore) {

@@ -176,10 +176,10 @@ TEST_F(GalaxyBuds, ServicesAreTriedInOrderUntilOneSendsAStatusFrame) {
     EXPECT_EQ(readings[0].detail, L"L -, R 70%");
 }
 
-// The services of one device share what one device may cost a scan: once a
-// service has used it up (a connect that times out always does), the rest
-// are not tried.
-TEST_F(GalaxyBuds, EveryWayAServiceFailsCostsAtMostItsTimeOutsWithinTheDeviceBudget) {
+// The services of one device share one connect and one listen: a connect
+// that times out, or a channel that opens and stays silent, ends the device,
+// and the rest are not tried.
+TEST_F(GalaxyBuds, EveryWayAServiceFailsCostsAtMostItsTimeOutsWithinTheDeviceWindow) {
     const Bytes goodFrame = frame(BudsFrameFormat::Current, 0x61, hex("00 00 50 3C"));
     struct Case {
         const char* what;
@@ -189,20 +189,26 @@ TEST_F(GalaxyBuds, EveryWayAServiceFailsCostsAtMostItsTimeOutsWithinTheDeviceBud
         size_t attempts;
     } cases[] = {
         {"refuses", SimRfcommService{}.refuses(), 40, 0, 3},
-        {"never answers the connect", SimRfcommService{}.neverAnswers(), kDeviceReadBudgetMs - 1, 0, 1},
-        {"silent", SimRfcommService{}.silent(), kDeviceReadBudgetMs, 0, 1},
+        {"never answers the connect", SimRfcommService{}.neverAnswers(), 4000, 0, 1},
+        {"silent", SimRfcommService{}.silent(), 40 + 3000, 0, 1},
+        {"opens late and stays silent", [] {
+             SimRfcommService s;
+             s.silent().connectMs = 3500;
+             return s;
+         }(), 3500 + 3000, 0, 1},
         {"closes after noise", [] {
              SimRfcommService s;
              s.talks({{100, hex("01 02 03")}}).closesAfterChunks = true;
              return s;
          }(), 40 + 100, 3, 3},
+        // Bytes that are no frame may be another generation's: the next service is tried.
+        {"noise, then silence", SimRfcommService{}.talks({{100, hex("01 02 03")}}), 40 + 3000, 3, 3},
         {"floods without a frame", [] {
              SimRfcommService s;
              s.talks({}).flood = Bytes(1000, 0xAA);
              return s;
          }(), 40 + 90, 8192, 3},
-        {"a frame after the device budget", SimRfcommService{}.talks({{kDeviceReadBudgetMs, goodFrame}}),
-         kDeviceReadBudgetMs, 0, 1},
+        {"a frame after the listening time", SimRfcommService{}.talks({{3100, goodFrame}}), 40 + 3000, 0, 1},
     };
     for (const Case& c : cases) {
         SimBus caseBus;

@@ -1,6 +1,7 @@
 // Razer headsets through their simulated receivers: the six dialects of the
 // headset driver, the Barracuda Pro, and the V3 families' five-minute cache.
 #include "drivers/razer_headsets.h"
+#include "devices/deadline.h"
 #include "devices/scan_context.h"
 #include "tests/sim/bytes.h"
 #include "tests/sim/papi_responder.h"
@@ -278,6 +279,16 @@ TEST_F(RazerHeadsets, BarracudaProSlowToGiveItsLevelStillGetsItsChargingAsked) {
     EXPECT_EQ(receiver.frames.size(), 6u);  // mode on, three level queries, charging, mode off
 }
 
+TEST_F(RazerHeadsets, BarracudaProThatAnswersOnlyItsFourthLevelQueryIsRead) {
+    SimPaPiReceiver receiver(bus, 0x053A, Carrier::A);
+    receiver.level = 45;
+    receiver.levelQueriesUnanswered = 3;  // the fourth comes about 2.85 s in
+    scan();
+    EXPECT_EQ(only().percent, 45);
+    EXPECT_TRUE(only().connected);
+    EXPECT_EQ(receiver.frames.size(), 7u);  // mode on, four level queries, charging, mode off
+}
+
 TEST_F(RazerHeadsets, BarracudaProWhoseHeadsetIsOffIsKnownButNotConnected) {
     SimPaPiReceiver receiver(bus, 0x053A, Carrier::A);
     receiver.headsetOn = false;
@@ -288,8 +299,8 @@ TEST_F(RazerHeadsets, BarracudaProWhoseHeadsetIsOffIsKnownButNotConnected) {
     EXPECT_FALSE(r.connected);
     EXPECT_EQ(r.percent, -1);
     EXPECT_TRUE(ctx.isClaimed(0x1532, 0x053A));
-    // Bounded by the device's read budget, and query mode is switched off.
-    EXPECT_LE(bus.now() - start, 2'000u + 600u);
+    // Bounded by the receiver's answer window, and query mode is switched off.
+    EXPECT_LE(bus.now() - start, kBarracudaProAnswerWindowMs + 100u);
     EXPECT_EQ(receiver.writes().back(), report(64, "01 80 07 50 41 0E 08 02 E1 00"));
 }
 

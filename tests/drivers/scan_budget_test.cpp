@@ -238,8 +238,10 @@ std::vector<SimCollection*> xboxSources(SimBus& bus, Mode mode, Keep& keep, SimN
 
 const BudgetRow kRows[] = {
     {1, 0, "Feature83", feature83Mouse(0x258A, 0x2022, L"Glorious Model O Wireless")},
+    // Its product string asks for the model first, within the same window.
     {2, 0, "AULA receiver",
-     {0x3554, 0xFA09, L"AULA 2.4G", {kKeyboard, {1, 0, 0xFF02, 0x02, 20, 20, 0}, {2, 0, 0xFF04, 0x02, 20, 20, 0}}}, nullptr},
+     {0x3554, 0xFA09, L"2.4G Wireless Receiver",
+      {kKeyboard, {1, 0, 0xFF02, 0x02, 20, 20, 0}, {2, 0, 0xFF04, 0x02, 20, 20, 0}}}, nullptr},
     {3, 0, "DAREU", sum55FeatureMouse(0x260D, 0x1090, L"DAREU EM901X")},
     {4, 0, "Darmoshark M3",
      {0x248A, 0xFF30, L"2.4G Receiver", {kMouse, {1, 0, 0x008C, 0x01, 33, 33, 1001}}, Feature::Zeros}},

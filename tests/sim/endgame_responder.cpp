@@ -32,7 +32,12 @@ SimEndgameReceiver::SimEndgameReceiver(SimCollection& collection) : collection_(
                 r[19] = static_cast<uint8_t>(modelId >> 8);
             }
             break;
-        case 0x0F: break;
+        case 0x0F:
+            if (!wakeReads.empty()) {
+                status = wakeReads.front();
+                wakeReads.pop_front();
+            }
+            break;
         default: status = 2;
         }
         r[1] = status;

@@ -15,6 +15,8 @@ public:
     // Status of each read of a battery answer, in order (3 busy, 1 done,
     // 8 or 17 mouse unreachable); once used up, every read answers done.
     std::deque<uint8_t> batteryReads;
+    // The same for the wake-up commands, busy while the mouse has not woken.
+    std::deque<uint8_t> wakeReads;
     uint8_t level = 50;
     // Model id in the model answer; 0: the model command fails (status 2).
     uint16_t modelId = 0x1982;

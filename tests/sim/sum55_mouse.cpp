@@ -67,6 +67,7 @@ Bytes SimSum55Mouse::answerTo(uint8_t cmd) const {
 void SimSum55Mouse::receive(const Bytes& frame) {
     if (!validFrame(frame)) return;
     frames.push_back(frame);
+    if (static_cast<int>(frames.size()) <= framesUnanswered) return;
     uint64_t at = replyDelayMs;
     for (const Bytes& noise : before) reply->queueInput(noise, at), at += 2;
     if (Bytes answer = answerTo(frame[1]); !answer.empty()) reply->queueInput(answer, at);

@@ -46,6 +46,8 @@ public:
     bool lengthPrefixed = false;
     // Reports sent before each answer, 2 ms apart, the answer after them.
     std::vector<Bytes> before;
+    // Frames a sleeping mouse lets pass unanswered while it wakes.
+    int framesUnanswered = 0;
 
     SimCollection* command = nullptr;  // where frames go
     SimCollection* reply = nullptr;    // where answers come (the command collection on the output channel)
