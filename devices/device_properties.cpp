@@ -1,5 +1,6 @@
 #include "devices/device_properties.h"
 
+#include "devices/bluetooth_properties.h"
 #include "devices/handles.h"
 #include "devices/late_imports.h"
 #include "devices/win32_api.h"
@@ -57,13 +58,8 @@ std::wstring readContainerId(const HidInterfaceInfo& info) {
     if (win32().SetupDiGetDeviceInterfaceDetailW(set.get(), &iface, nullptr, 0, nullptr, &device) ||
         device.DevInst == 0)
         return {};
-    GUID container{};
-    DEVPROPTYPE type = 0;
-    if (!win32().SetupDiGetDevicePropertyW(set.get(), &device, &DEVPKEY_Device_ContainerId, &type,
-                                           reinterpret_cast<PBYTE>(&container), sizeof(container), nullptr, 0) ||
-        type != DEVPROP_TYPE_GUID)
-        return {};
-    return containerIdText(container);
+    const auto container = readFixedDeviceProperty<GUID>(set.get(), &device, DEVPKEY_Device_ContainerId, DEVPROP_TYPE_GUID);
+    return container ? containerIdText(*container) : std::wstring();
 }
 
 std::wstring containerIdText(const GUID& container) {

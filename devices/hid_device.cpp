@@ -1,5 +1,6 @@
 #include "devices/hid_device.h"
 
+#include "devices/bluetooth_properties.h"
 #include "devices/display_name.h"
 #include "devices/handles.h"
 #include "devices/win32_api.h"
@@ -48,14 +49,10 @@ constexpr GUID kComputerContainer = {0x00000000, 0x0000, 0x0000, {0xFF, 0xFF, 0x
 // is the same for every collection and interface of one physical device; 0
 // when the read fails or the container is the computer's.
 uint64_t readContainerHash(HDEVINFO set, SP_DEVINFO_DATA& device) {
-    GUID container{};
-    DEVPROPTYPE type = 0;
-    if (!win32().SetupDiGetDevicePropertyW(set, &device, &DEVPKEY_Device_ContainerId, &type,
-                                           reinterpret_cast<PBYTE>(&container), sizeof(container), nullptr, 0) ||
-        type != DEVPROP_TYPE_GUID || IsEqualGUID(container, GUID{}) || IsEqualGUID(container, kComputerContainer))
-        return 0;
+    const auto container = readFixedDeviceProperty<GUID>(set, &device, DEVPKEY_Device_ContainerId, DEVPROP_TYPE_GUID);
+    if (!container || IsEqualGUID(*container, GUID{}) || IsEqualGUID(*container, kComputerContainer)) return 0;
     uint8_t bytes[sizeof(GUID)];
-    std::memcpy(bytes, &container, sizeof(bytes));
+    std::memcpy(bytes, &*container, sizeof(bytes));
     uint64_t hash = 14695981039346656037ull;  // FNV-1a
     for (uint8_t b : bytes) hash = (hash ^ b) * 1099511628211ull;
     return hash ? hash : 1;

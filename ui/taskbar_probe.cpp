@@ -75,49 +75,52 @@ bool countable(const XRange& r, long spanLeft, long spanRight) {
     return r.left < r.right && r.left >= spanLeft && r.right <= spanRight;
 }
 
-}  // namespace
-
-bool trayLeftOf(const std::vector<XRange>& icons, long spanLeft, long spanRight, long& out) {
+// The tray icons' edge that faces the task buttons: the leftmost icon's left,
+// or on a mirrored taskbar (tray on the left) the rightmost icon's right.
+bool trayEdgeOf(const std::vector<XRange>& icons, long spanLeft, long spanRight, bool rtl, long& out) {
     bool found = false;
-    for (const XRange& r : icons) {
-        if (!countable(r, spanLeft, spanRight)) continue;
-        if (!found || r.left < out) out = r.left;
-        found = true;
-    }
-    return found;
-}
-
-bool taskListRightOf(const std::vector<XRange>& buttons, long spanLeft, long spanRight, const long* trayLeft,
-                     long& out) {
-    bool found = false;
-    for (const XRange& r : buttons) {
-        if (!countable(r, spanLeft, spanRight)) continue;
-        if (trayLeft && r.right > *trayLeft) continue;
-        if (!found || r.right > out) out = r.right;
-        found = true;
-    }
-    return found;
-}
-
-bool taskButtonExtentOf(const std::vector<XRange>& buttons, const std::vector<XRange>& icons, long spanLeft,
-                        long spanRight, bool rtl, XRange& out) {
-    // The tray's edge that faces the task buttons.
-    bool hasTray = false;
-    long trayEdge = 0;
     for (const XRange& r : icons) {
         if (!countable(r, spanLeft, spanRight)) continue;
         const long edge = rtl ? r.right : r.left;
-        if (!hasTray || (rtl ? edge > trayEdge : edge < trayEdge)) trayEdge = edge;
-        hasTray = true;
+        if (!found || (rtl ? edge > out : edge < out)) out = edge;
+        found = true;
     }
+    return found;
+}
+
+// The extent of the task buttons inside the span that do not reach past the
+// tray's edge, when it is known.
+bool buttonsBeforeTray(const std::vector<XRange>& buttons, long spanLeft, long spanRight, const long* trayEdge,
+                       bool rtl, XRange& out) {
     bool found = false;
     for (const XRange& r : buttons) {
         if (!countable(r, spanLeft, spanRight)) continue;
-        if (hasTray && (rtl ? r.left < trayEdge : r.right > trayEdge)) continue;
+        if (trayEdge && (rtl ? r.left < *trayEdge : r.right > *trayEdge)) continue;
         out = found ? XRange{std::min(out.left, r.left), std::max(out.right, r.right)} : r;
         found = true;
     }
     return found;
+}
+
+}  // namespace
+
+bool trayLeftOf(const std::vector<XRange>& icons, long spanLeft, long spanRight, long& out) {
+    return trayEdgeOf(icons, spanLeft, spanRight, false, out);
+}
+
+bool taskListRightOf(const std::vector<XRange>& buttons, long spanLeft, long spanRight, const long* trayLeft,
+                     long& out) {
+    XRange extent;
+    if (!buttonsBeforeTray(buttons, spanLeft, spanRight, trayLeft, false, extent)) return false;
+    out = extent.right;
+    return true;
+}
+
+bool taskButtonExtentOf(const std::vector<XRange>& buttons, const std::vector<XRange>& icons, long spanLeft,
+                        long spanRight, bool rtl, XRange& out) {
+    long trayEdge = 0;
+    const bool hasTray = trayEdgeOf(icons, spanLeft, spanRight, rtl, trayEdge);
+    return buttonsBeforeTray(buttons, spanLeft, spanRight, hasTray ? &trayEdge : nullptr, rtl, out);
 }
 
 namespace {
