@@ -23,6 +23,18 @@
 // collections. A well-behaved device needs a small fraction of it.
 inline constexpr uint32_t kDeviceReadBudgetMs = 2500;
 
+// What one transfer (a feature get or set, an output write, a read that
+// completes, a socket connect or send) may take on top of the waits a protocol
+// names: a few milliseconds on the bus, and the tick count moves in 15.6 ms
+// steps, so one tick each.
+inline constexpr uint32_t kTransferAllowanceMs = 16;
+
+// A family's first-answer window: the waits its protocol allows before the
+// last read that can still bring a first answer, and the transfers up to it.
+constexpr uint32_t firstAnswerWindowMs(uint32_t waitsMs, uint32_t transfers) {
+    return waitsMs + transfers * kTransferAllowanceMs;
+}
+
 // The families that listen longer for a report the device sends unasked: the
 // one window such a device may cost a scan instead.
 inline constexpr uint32_t kSteamListenWindowMs = 5000;

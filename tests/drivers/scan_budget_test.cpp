@@ -510,7 +510,9 @@ TEST(ScanBudget, TheSecondOfTwoIdenticalSilentDevicesIsStillAsked) {
             step.run(ctx);
             int opened = 0;
             for (SimCollection* c : second.collections) opened += transferOpens(*c);
-            if (opened > 0) EXPECT_GT(waitedSince(second.collections, before), 0) << "the second device was starved";
+            if (opened > 0) {
+                EXPECT_GT(waitedSince(second.collections, before), 0) << "the second device was starved";
+            }
             EXPECT_LE(bus.now() - start, 2ull * step.silentDeviceBoundMs);
             ChainStateGuard::reset();
         }
