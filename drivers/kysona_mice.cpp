@@ -4,7 +4,7 @@
 // charging and cell voltage. It runs after the 0x83 feature-exchange driver,
 // so G-Wolves and Hitscan mice that answered there are never asked here.
 // A cable and a receiver of one mouse give one shown name, the same product
-// string, and one reading.
+// string, and one reading; two receivers are always two mice.
 #include "devices/display_name.h"
 #include "devices/scan_context.h"
 #include "drivers/gwolves_models.h"
@@ -113,14 +113,17 @@ Answer askCandidate(const HidInterfaceInfo& info, DeviceReading& r) {
 }  // namespace
 
 void ScanContext::scanKysonaMice() {
-    // Readings this call added, by index, with the name their device gave: a
-    // later PID shown under the same name whose device gives the same name is
-    // the other end of that mouse. Neither tells alone: tables and fallbacks
-    // give one shown name to many different mice, and receivers of different
-    // models give one stock product string.
+    // Readings this call added, by index, with the name their device gave and
+    // the end it came from: a later PID shown under the same name whose device
+    // gives the same name, on the other end, is the rest of that mouse. No one
+    // sign tells alone: tables and fallbacks give one shown name to many
+    // different mice, receivers of different models give one stock product
+    // string, and a mouse has one receiver and one cable.
     struct Reported {
         size_t at;
         std::wstring deviceName;
+        bool cable;
+        bool joined;  // both ends are in; nothing more belongs to it
     };
     std::vector<Reported> reported;
     for (uint16_t vid : kKysonaVids) {
@@ -145,17 +148,20 @@ void ScanContext::scanKysonaMice() {
                 r.name = kysonaName(vid, pid, ownName);
                 r.kind = kindFromHidUsages(vid, pid);
                 if (r.kind == DeviceKind::Other) r.kind = DeviceKind::Mouse;
-                r.connection = kysonaIsCable(vid, pid) ? L"USB cable" : L"2.4 GHz receiver";
+                const bool cable = kysonaIsCable(vid, pid);
+                r.connection = cable ? L"USB cable" : L"2.4 GHz receiver";
                 r.graceSeconds = 1800;
                 const auto twin = std::find_if(reported.begin(), reported.end(), [&](const Reported& earlier) {
-                    return !ownName.empty() && earlier.deviceName == ownName && readings[earlier.at].name == r.name;
+                    return !ownName.empty() && !earlier.joined && earlier.cable != cable &&
+                           earlier.deviceName == ownName && readings[earlier.at].name == r.name;
                 });
                 if (twin != reported.end()) {
                     // The same mouse on its other PID: one reading, charging if either is.
                     readings[twin->at].charging |= r.charging;
+                    twin->joined = true;
                     claim(vid, pid);
                 } else {
-                    reported.push_back({readings.size(), ownName});
+                    reported.push_back({readings.size(), ownName, cable, false});
                     addReading(r, vid, pid);
                 }
                 break;

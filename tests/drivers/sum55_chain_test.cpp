@@ -14,7 +14,7 @@
 
 #include <algorithm>
 #include <cwchar>
-#include <iterator>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -73,8 +73,9 @@ TEST(Sum55Chain, EachDeviceOnceByTheDriverThatReadsIt) {
     EXPECT_TRUE(ctx.isClaimed(0x1B1C, 0x1BA6));
 }
 
-// Receivers of different models often report one stock product string: only
-// one shown name and one product string on both ends make one mouse.
+// Receivers of different models often report one stock product string, and
+// tables give one shown name to several receiver PIDs: only one shown name and
+// one product string on a cable and a receiver make one mouse.
 TEST(Sum55Chain, MiceOfOneStockProductStringStayApartOneMouseOnBothEndsIsOne) {
     struct Mouse {
         uint16_t vid, pid;
@@ -84,7 +85,7 @@ TEST(Sum55Chain, MiceOfOneStockProductStringStayApartOneMouseOnBothEndsIsOne) {
     };
     struct Desk {
         const char* what;
-        Mouse mice[2];
+        std::vector<Mouse> mice;
         std::vector<ExpectedReading> wants;
     } desks[] = {
         {"VXE and Redragon receivers",
@@ -107,6 +108,23 @@ TEST(Sum55Chain, MiceOfOneStockProductStringStayApartOneMouseOnBothEndsIsOne) {
         {"one G-Wolves mouse on its cable and its receiver",
          {{0x33E4, 0x5708, L"HTX", 100, true}, {0x33E4, 0x5717, L"HTX Receiver", 99, false}},
          {{L"kysona:33E4:5708", L"G-Wolves HTX", DeviceKind::Mouse, L"USB cable", 100, true}}},
+        {"two Dragonfly R1 receivers",
+         {{0x3554, 0xF505, L"2.4G Wireless Receiver", 70, false},
+          {0x3554, 0xF58A, L"2.4G Wireless Receiver", 40, true}},
+         {{L"kysona:3554:F505", L"VXE Dragonfly R1", DeviceKind::Mouse, L"2.4 GHz receiver", 70, false},
+          {L"kysona:3554:F58A", L"VXE Dragonfly R1", DeviceKind::Mouse, L"2.4 GHz receiver", 40, true}}},
+        {"two Redragon receivers",
+         {{0x3554, 0xF55D, L"2.4G Wireless Receiver", 30, true},
+          {0x3554, 0xF5D5, L"2.4G Wireless Receiver", 85, false}},
+         {{L"kysona:3554:F55D", L"Redragon wireless mouse", DeviceKind::Mouse, L"2.4 GHz receiver", 30, true},
+          {L"kysona:3554:F5D5", L"Redragon wireless mouse", DeviceKind::Mouse, L"2.4 GHz receiver", 85, false}}},
+        {"two Dragonfly R1 mice, each on its receiver and its cable",
+         {{0x3554, 0xF505, L"VXE Dragonfly R1 Receiver", 62, false},
+          {0x3554, 0xF506, L"VXE Dragonfly R1", 63, false},
+          {0x3554, 0xF58A, L"VXE Dragonfly R1 Receiver", 30, false},
+          {0x3554, 0xF58C, L"VXE Dragonfly R1", 31, true}},
+         {{L"kysona:3554:F505", L"VXE Dragonfly R1", DeviceKind::Mouse, L"2.4 GHz receiver", 62, false},
+          {L"kysona:3554:F58A", L"VXE Dragonfly R1", DeviceKind::Mouse, L"2.4 GHz receiver", 30, true}}},
     };
     for (const Desk& desk : desks) {
         SCOPED_TRACE(desk.what);
@@ -114,13 +132,12 @@ TEST(Sum55Chain, MiceOfOneStockProductStringStayApartOneMouseOnBothEndsIsOne) {
         ScratchRegistry registry;
         ScratchFolder folder;
         bus.addWineVirtualDevices();
-        SimSum55Mouse first(bus, desk.mice[0].vid, desk.mice[0].pid, desk.mice[0].product);
-        SimSum55Mouse second(bus, desk.mice[1].vid, desk.mice[1].pid, desk.mice[1].product,
-                             SimSum55Mouse::Channel::Output, 1);
-        SimSum55Mouse* sims[] = {&first, &second};
-        for (size_t i = 0; i < std::size(sims); ++i) {
-            sims[i]->level = desk.mice[i].level;
-            sims[i]->charging = desk.mice[i].charging;
+        std::vector<std::unique_ptr<SimSum55Mouse>> sims;
+        for (const Mouse& m : desk.mice) {
+            sims.push_back(std::make_unique<SimSum55Mouse>(bus, m.vid, m.pid, m.product, SimSum55Mouse::Channel::Output,
+                                                           static_cast<int>(sims.size())));
+            sims.back()->level = m.level;
+            sims.back()->charging = m.charging;
         }
 
         const ScanContext ctx = scanWholeChain();

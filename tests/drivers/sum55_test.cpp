@@ -181,20 +181,24 @@ TEST_F(Sum55Mice, CableAndReceiverOfOneMouseAreOneReading) {
 }
 
 TEST_F(Sum55Mice, DifferentMiceUnderOneShownNameStaySeparate) {
-    // Only the name a device gives itself joins two PIDs: a table's or a
-    // fallback's name is shared by mice that have nothing to do with each other.
+    // Only the name a device gives itself, on a cable and a receiver, joins two
+    // PIDs: a table's or a fallback's name is shared by mice that have nothing
+    // to do with each other, and two receivers are two mice.
     struct Case {
         uint16_t vid, pidA, pidB;
         const wchar_t *productA, *productB;
         size_t readings;
     } cases[] = {
-        {0x3710, 0x1000, 0x1001, L"", L"", 2},                                 // "Wireless mouse"
-        {0x373B, 0x1100, 0x1101, L"", L"", 2},                                 // "ATK wireless mouse"
-        {0x35BB, 0xD3FA, 0xD3FB, L"", L"", 2},                                 // "HECATE mouse"
+        {0x3710, 0x1000, 0x1001, L"", L"", 2},                               // "Wireless mouse"
+        {0x373B, 0x1100, 0x1101, L"", L"", 2},                               // "ATK wireless mouse"
+        {0x35BB, 0xD3FA, 0xD3FB, L"", L"", 2},                               // "HECATE mouse"
         {0x3770, 0x1000, 0x1001, L"Hyperlight Dongle", L"Hyperlight 2", 2},  // "Hitscan Hyperlight"
         {0x3554, 0xF505, 0xF58C, L"VXE R1 Receiver", L"VXE R1 SE", 2},       // "VXE Dragonfly R1"
-        {0x3770, 0x1000, 0x1001, L"Hyperlight Dongle", L"Hyperlight", 1},    // one mouse, both ends
-        {0x3710, 0x1000, 0x1001, L"X2 Dongle", L"X2", 1},
+        {0x3770, 0x1000, 0x1001, L"Hyperlight Dongle", L"Hyperlight", 2},    // no cable PIDs: two receivers
+        {0x3710, 0x1000, 0x1001, L"X2 Dongle", L"X2", 2},
+        {0x35BB, 0xD3FA, 0xD3FB, L"HECATE", L"HECATE Dongle", 1},  // cable and receiver, one mouse
+        {0x35BB, 0xD3FB, 0xD3FC, L"HECATE Dongle", L"HECATE", 1},  // the cable PID comes second
+        {0x35BB, 0xD3FA, 0xD3FC, L"HECATE", L"HECATE", 2},         // two cables
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.vid << ":" << c.pidA << "/" << c.pidB);
