@@ -147,6 +147,26 @@ TEST_F(Corsair, ASecondReceiverSlotAnswersAndTheProductsOwnSlotIsNotAsked) {
     EXPECT_TRUE(ctx.isClaimed(kCorsair, 0x1BA6));
 }
 
+TEST_F(Corsair, HeadsetAnsweringOnlyForItselfAtTheLastWaitIsRead) {
+    // A headset on its cable: it ignores the slots of paired devices, answers
+    // for itself only in the second layout, just before the wait ends, and
+    // every write takes it a tick.
+    SimCorsairReceiver headset(bus, 0x0A97, L"CORSAIR Wireless Gaming Headset", Layout::B);
+    for (uint8_t slot : {9, 10, 11})
+        headset.slot(slot).silent = true;
+    headset.slot(8).properties = {{15, 640}, {16, 1}};
+    headset.vendor->writeDelayMs = kTransferAllowanceMs;
+    headset.replyDelayMs = kTransferAllowanceMs + 300 - 1;
+    scan();
+    const DeviceReading& r = only();
+    EXPECT_EQ(r.key, L"corsair:0A97:8");
+    EXPECT_EQ(r.connection, L"USB / Bluetooth");
+    EXPECT_EQ(r.kind, DeviceKind::Headset);
+    EXPECT_EQ(r.percent, 64);
+    EXPECT_TRUE(r.charging);  // asked after the level, on time of its own
+    EXPECT_TRUE(ctx.isClaimed(kCorsair, 0x0A97));
+}
+
 TEST_F(Corsair, ProductIdsOfPairedDevicesNameThem) {
     SimCorsairReceiver receiver(bus, 0x1BA6, L"CORSAIR SLIPSTREAM WIRELESS USB Receiver");
     receiver.slot(9).properties = {{15, 800}, {18, 0x1B7E}};
