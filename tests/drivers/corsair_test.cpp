@@ -3,6 +3,7 @@
 // requests per device slot in one layout.
 #include "devices/scan_context.h"
 #include "drivers/sum55_command.h"
+#include "tests/drivers/expected_readings.h"
 #include "tests/sim/corsair_devices.h"
 #include "tests/sim/sum55_mouse.h"
 
@@ -158,12 +159,10 @@ TEST_F(Corsair, HeadsetAnsweringOnlyForItselfAtTheLastWaitIsRead) {
     headset.vendor->writeDelayMs = kTransferAllowanceMs;
     headset.replyDelayMs = kTransferAllowanceMs + 300 - 1;
     scan();
-    const DeviceReading& r = only();
-    EXPECT_EQ(r.key, L"corsair:0A97:8");
-    EXPECT_EQ(r.connection, L"USB / Bluetooth");
-    EXPECT_EQ(r.kind, DeviceKind::Headset);
-    EXPECT_EQ(r.percent, 64);
-    EXPECT_TRUE(r.charging);  // asked after the level, on time of its own
+    // Charging is asked after the level, on time of its own.
+    const ExpectedReading want[] = {{L"corsair:0A97:8", L"CORSAIR Wireless Gaming Headset", DeviceKind::Headset,
+                                     L"USB / Bluetooth", 64, true}};
+    expectReadings(ctx, want);
     EXPECT_TRUE(ctx.isClaimed(kCorsair, 0x0A97));
 }
 
