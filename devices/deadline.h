@@ -50,9 +50,18 @@ inline constexpr uint32_t kGalaxyBudsAnswerWindowMs = 4000 + 3000;
 inline constexpr uint32_t kAulaBatteryWindowMs = 4000;
 // Areson receivers: two 1800 ms reads, 200 ms apart.
 inline constexpr uint32_t kAresonAnswerWindowMs = 1800 + 200 + 1800;
-// Razer Barracuda Pro: the query-mode drain and settle, then four level
-// queries of one drain and six 150 ms reads each.
-inline constexpr uint32_t kBarracudaProAnswerWindowMs = 20 + 50 + 4 * (20 + 6 * 150);
+// Razer Barracuda Pro: the query-mode drain, write and settle, then four
+// level queries of one drain, one write and six 150 ms reads each.
+inline constexpr uint32_t kBarracudaProAnswerWindowMs = firstAnswerWindowMs(20 + 50 + 4 * (20 + 6 * 150), 1 + 4 + 1);
+// Logitech HID++ receivers: a 400 ms ping of the receiver itself, then one of
+// each of its six slots; a slot's ping time-out is the receiver's time.
+inline constexpr uint32_t kHidppReceiverWindowMs = firstAnswerWindowMs(7 * 400, 7 + 1);
+// Razer control report: five transaction ids of eight set, pause and get
+// cycles each, pausing 15 ms in the first cycle and 40 ms in the others.
+inline constexpr uint32_t kRazerControlAnswerWindowMs = firstAnswerWindowMs(5 * (15 + 7 * 40), 5 * 8 * 2);
+// Corsair property protocol: the level of slots 9, 10, 11 and 8, each asked in
+// both request layouts with a 300 ms wait; a slot's wait is the receiver's.
+inline constexpr uint32_t kCorsairPropertyWindowMs = firstAnswerWindowMs(4 * 2 * 300, 4 * 2 + 1);
 // Endgame Gear 4k receiver: battery, the wake-up pair and battery again, each
 // read back at 150, 250 and 350 ms while the receiver is busy.
 inline constexpr uint32_t kEndgameAnswerWindowMs = 4 * (150 + 250 + 350);

@@ -64,14 +64,14 @@ constexpr ChainStep kDriverChain[] = {
     {44, 0, driver<&ScanContext::scanHyperXTable>},              // HyperX model table: 03F0 0951
     {45, 0, driver<&ScanContext::scanLogitechG435>},             // Logitech G435: 046D:0ADF
     {46, 0, driver<&ScanContext::scanAstroHeadsets>},            // ASTRO A50: 046D 9886
-    {47, 0, driver<&ScanContext::scanLogitechHidpp>},           // Logitech HID++, every unclaimed 046D
-    {48, 0, driver<&ScanContext::scanRazerPeripherals>},        // Razer, every unclaimed 1532
+    {47, 0, driver<&ScanContext::scanLogitechHidpp>, kHidppReceiverWindowMs},  // Logitech HID++, every unclaimed 046D
+    {48, 0, driver<&ScanContext::scanRazerPeripherals>, kRazerControlAnswerWindowMs},  // Razer, every unclaimed 1532
     {49, 0, driver<&ScanContext::scanSteelSeriesNovaElite>},     // SteelSeries Arctis Nova Elite: 1038:2244
     {50, 0, driver<&ScanContext::scanSteelSeriesTable>},         // SteelSeries model table: 1038
     {51, 0, driver<&ScanContext::scanAudezeMaxwell>},            // Audeze Maxwell: 3329
     {52, 0, driver<&ScanContext::scanNzxtLiftElite>},            // NZXT Lift Elite: 1E71
     {53, 0, driver<&ScanContext::scanPlantronicsBt600>},         // Poly / Plantronics BT600: 047F
-    {54, 0, driver<&ScanContext::scanCorsairDevices>},           // Corsair: 1B1C
+    {54, 0, driver<&ScanContext::scanCorsairDevices>, kCorsairPropertyWindowMs},  // Corsair: 1B1C
     {55, 0, driver<&ScanContext::scanCoolerMasterMice>},         // Cooler Master MM712 / MM731: 2516
     {56, 0, driver<&ScanContext::scanPlayStationControllers>},    // DualShock 4, DualSense: 054C
     {57, 0, driver<&ScanContext::scanSwitchProController>},      // Switch Pro Controller: 057E:2009

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cwctype>
 #include <iterator>
+#include <numeric>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,6 +28,10 @@ constexpr uint16_t kLogitech = 0x046D;
 constexpr uint16_t kSingleSlotReceiver = 0xC54F;
 
 constexpr uint32_t kPingTimeoutMs = 400;
+constexpr uint8_t kReceiverSlots = 6;
+// A receiver whose own ping and whose first five slots give nothing still
+// hears the device in its last slot: the pings are all the receiver's time.
+static_assert(kHidppReceiverWindowMs == firstAnswerWindowMs((1 + kReceiverSlots) * kPingTimeoutMs, 1 + kReceiverSlots + 1));
 constexpr uint8_t kRootFeature = 0x00;
 constexpr uint8_t kPingFunction = (1 << 4) | kHidppSoftwareId;
 constexpr uint8_t kPingParams[] = {0x00, 0x00, 0x5A};
@@ -398,7 +403,8 @@ std::optional<DeviceReading> readDevice(HidppDevicePair& pair, uint8_t index, co
 
 std::vector<uint8_t> deviceIndexes(HidppDevicePair& pair, uint16_t pid, const std::wstring& path,
                                    const std::wstring& product) {
-    const std::vector<uint8_t> slots = {1, 2, 3, 4, 5, 6};
+    std::vector<uint8_t> slots(kReceiverSlots);
+    std::iota(slots.begin(), slots.end(), uint8_t{1});
     if (pid == kSingleSlotReceiver) return {1};
     std::wstring lower(path);
     for (auto& c : lower) c = static_cast<wchar_t>(towlower(c));
@@ -426,6 +432,7 @@ void ScanContext::scanLogitechHidpp() {
             if (!pair.shortOpen && !pair.longOpen) continue;
 
             const HidInterfaceInfo& first = group.longs.empty() ? *group.shorts.front() : *group.longs.front();
+            allowDeviceWindow(physicalDeviceKey(first), kHidppReceiverWindowMs);
             GroupFacts facts{pid, number == 0 ? L"" : L"#" + std::to_wstring(number + 1), readHidProductString(first),
                              !group.longs.empty() && group.longs.front()->caps.UsagePage == 0xFF43};
             for (uint8_t index : deviceIndexes(pair, pid, first.path, facts.product)) {

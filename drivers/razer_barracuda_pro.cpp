@@ -24,9 +24,11 @@ constexpr uint32_t kQueryReadMs = 150;
 constexpr int kModeAttempts = 3;
 constexpr DWORD kModeRetryPauseMs = 150;  // times the attempt number
 constexpr DWORD kSettleMs = 50;
-// A headset may answer only the last level query: the receiver has that long.
+// A headset may answer only the last read of the last level query: the
+// receiver has that long, with the mode write and each query's write.
 static_assert(kBarracudaProAnswerWindowMs ==
-              kDrainReadMs + kSettleMs + kQueryAttempts * (kDrainReadMs + kQueryReads * kQueryReadMs));
+              firstAnswerWindowMs(kDrainReadMs + kSettleMs + kQueryAttempts * (kDrainReadMs + kQueryReads * kQueryReadMs),
+                                  1 + kQueryAttempts + 1));
 
 Bytes toBytes(const PaReport& report) {
     return Bytes(report.begin(), report.end());

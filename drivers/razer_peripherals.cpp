@@ -89,6 +89,9 @@ std::optional<DeviceReading> readPeripheral(const ScanContext& ctx, const HidInt
     if (!device.openNoAccess(info)) return std::nullopt;
     const uint8_t own = razerTransactionIdFor(info.pid);
     const std::span<const uint8_t> ids = own ? std::span<const uint8_t>(&own, 1) : razerDefaultTransactionIds();
+    // Every transaction id in turn: the device has all their cycles to give
+    // its first answer.
+    if (!own) allowDeviceWindow(device.key(), kRazerControlAnswerWindowMs);
 
     Bytes data;
     std::optional<uint8_t> used;

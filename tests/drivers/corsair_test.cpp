@@ -3,6 +3,7 @@
 // requests per device slot in one layout.
 #include "devices/scan_context.h"
 #include "drivers/sum55_command.h"
+#include "tests/drivers/expected_readings.h"
 #include "tests/sim/corsair_devices.h"
 #include "tests/sim/sum55_mouse.h"
 
@@ -145,6 +146,24 @@ TEST_F(Corsair, ASecondReceiverSlotAnswersAndTheProductsOwnSlotIsNotAsked) {
     EXPECT_EQ(r.kind, DeviceKind::Mouse);  // the receiver's mouse collection
     for (auto [slot, property] : receiver.asked) EXPECT_NE(slot, 8);
     EXPECT_TRUE(ctx.isClaimed(kCorsair, 0x1BA6));
+}
+
+TEST_F(Corsair, HeadsetAnsweringOnlyForItselfAtTheLastWaitIsRead) {
+    // A headset on its cable: it ignores the slots of paired devices, answers
+    // for itself only in the second layout, just before the wait ends, and
+    // every write takes it a tick.
+    SimCorsairReceiver headset(bus, 0x0A97, L"CORSAIR Wireless Gaming Headset", Layout::B);
+    for (uint8_t slot : {9, 10, 11})
+        headset.slot(slot).silent = true;
+    headset.slot(8).properties = {{15, 640}, {16, 1}};
+    headset.vendor->writeDelayMs = kTransferAllowanceMs;
+    headset.replyDelayMs = kTransferAllowanceMs + 300 - 1;
+    scan();
+    // Charging is asked after the level, on time of its own.
+    const ExpectedReading want[] = {{L"corsair:0A97:8", L"CORSAIR Wireless Gaming Headset", DeviceKind::Headset,
+                                     L"USB / Bluetooth", 64, true}};
+    expectReadings(ctx, want);
+    EXPECT_TRUE(ctx.isClaimed(kCorsair, 0x0A97));
 }
 
 TEST_F(Corsair, ProductIdsOfPairedDevicesNameThem) {

@@ -88,21 +88,39 @@ constexpr FirstAnswerRow kRows[] = {
     {40, 8, "Incott", kUnsurveyed, 0},
 
     // --- Steps 41 to 55 ---
-    {41, 0, "Redragon, Fantech", kUnsurveyed, 0},
-    {42, 0, "Razer headsets", kUnsurveyed, 0},
-    {43, 0, "Razer Barracuda Pro", kUnsurveyed, 0},
-    {44, 0, "HyperX model table", kUnsurveyed, 0},
-    {45, 0, "Logitech G435", kUnsurveyed, 0},
-    {46, 0, "ASTRO A50", kUnsurveyed, 0},
-    {47, 0, "Logitech HID++, every unclaimed 046D", kUnsurveyed, 0},
-    {48, 0, "Razer, every unclaimed 1532", kUnsurveyed, 0},
-    {49, 0, "SteelSeries Arctis Nova Elite", kUnsurveyed, 0},
-    {50, 0, "SteelSeries model table", kUnsurveyed, 0},
-    {51, 0, "Audeze Maxwell", kUnsurveyed, 0},
-    {52, 0, "NZXT Lift Elite", kUnsurveyed, 0},
-    {53, 0, "Poly / Plantronics BT600", kUnsurveyed, 0},
-    {54, 0, "Corsair", kUnsurveyed, 0},
-    {55, 0, "Cooler Master MM712 / MM731", kUnsurveyed, 0},
+    // The battery command set as a feature, 500 ms of input reports, then feature report 8.
+    {41, 0, "Redragon, Fantech", 500, 2},
+    // A HyperSpeed headset on two collections: one write and a 650 ms read each.
+    {42, 0, "Razer headsets", 2 * 650, 2 + 1},
+    // The query-mode drain, write and settle, then four level queries of one drain, one write and six 150 ms reads.
+    {43, 0, "Razer Barracuda Pro", 20 + 50 + 4 * (20 + 6 * 150), 1 + 4 + 1,
+     "RazerHeadsets.BarracudaProAnsweringTheLastReadOfItsLastLevelQueryIsRead"},
+    // The Pulsefire Haste 2: the connection request, then the battery request, 1000 ms each.
+    {44, 0, "HyperX model table", 1000 + 1000, 2 + 1},
+    // The two reporting-mode packets, the start packet, three mode requests, then the 250 ms voltage request.
+    {45, 0, "Logitech G435", 50 + 50 + 450 + 3 * 120 + 250, 7 + 1},
+    // An older base station: the status register asked twice, 500 ms each.
+    {46, 0, "ASTRO A50", 2 * 500, 2 + 1},
+    // A receiver: its own 400 ms ping, then the ping of each of its six slots, all the receiver's time.
+    {47, 0, "Logitech HID++, every unclaimed 046D", 7 * 400, 7 + 1,
+     "LogitechDesk.ReceiverWhoseOnlyDeviceAnswersTheLastPingIsRead"},
+    // An unlisted pid: five transaction ids of eight cycles, pausing 15 ms, then 40 ms, between set and get.
+    {48, 0, "Razer, every unclaimed 1532", 5 * (15 + 7 * 40), 5 * 8 * 2,
+     "RazerPeripherals.MouseAnsweringOnlyTheLastCycleOfTheLastTransactionIdIsRead"},
+    // The status request and one second of reports.
+    {49, 0, "SteelSeries Arctis Nova Elite", 1000, 1 + 1},
+    // The Arctis Pro Wireless: the status request in its two forms, 1000 ms each.
+    {50, 0, "SteelSeries model table", 1000 + 1000, 2 + 1},
+    // The level request, then three input report 7 fetches 60 ms apart.
+    {51, 0, "Audeze Maxwell", 3 * 60, 1 + 3},
+    // The status request and its first 150 ms read.
+    {52, 0, "NZXT Lift Elite", 150, 1 + 1},
+    // The two opening packets and their replies, 1000 ms each.
+    {53, 0, "Poly / Plantronics BT600", 1000 + 1000, 3 + 1},
+    // The level of slots 9, 10, 11 and 8, each asked in both request layouts with a 300 ms wait.
+    {54, 0, "Corsair", 4 * 2 * 300, 4 * 2 + 1, "Corsair.HeadsetAnsweringOnlyForItselfAtTheLastWaitIsRead"},
+    // The status request and its 500 ms wait.
+    {55, 0, "Cooler Master MM712 / MM731", 500, 1 + 1},
 
     // --- Steps 56 to 73 ---
     {56, 0, "DualShock 4, DualSense", kUnsurveyed, 0},

@@ -214,10 +214,36 @@ TEST_F(LogitechDesk, SilentDevicesCostTheirPingTimeOutAndStayUnclaimed) {
     EXPECT_FALSE(ctx.isClaimed(0x046D, 0x0AFE));
     EXPECT_FALSE(ctx.isClaimed(0x046D, 0xC54F));
     EXPECT_EQ(receiver.askedIndexes(), std::vector<uint8_t>{1});
-    // Headset: probe ping, then six silent slots, cut at the device budget;
-    // receiver: one silent slot.
-    EXPECT_GE(bus.now() - start, kDeviceReadBudgetMs + 400u);
-    EXPECT_LT(bus.now() - start, kDeviceReadBudgetMs + 400u + 100u);
+    // Headset: probe ping, then six silent slots, each its whole time-out
+    // within the window a receiver has for its last slot; receiver: one
+    // silent slot.
+    EXPECT_GE(bus.now() - start, 7 * 400u + 400u);
+    EXPECT_LT(bus.now() - start, kHidppReceiverWindowMs + 400u + 100u);
+}
+
+TEST_F(LogitechDesk, ReceiverWhoseOnlyDeviceAnswersTheLastPingIsRead) {
+    // A receiver whose product string cannot be read, too busy to answer its
+    // own ping or for the five devices asleep in its first slots; the mouse
+    // in its last slot answers its ping just before the time-out, and every
+    // write takes the receiver a tick.
+    SimHidppReceiver receiver(bus, 0xC52B);
+    receiver.answersForItself = false;
+    for (int slot = 1; slot <= 5; ++slot)
+        receiver.pair(slot).power = Power::Silent;
+    for (SimCollection* c : {receiver.shortCollection, receiver.longCollection}) {
+        c->productFails = true;
+        c->writeDelayMs = kTransferAllowanceMs;
+    }
+    SimHidppDevice& mouse = receiver.pair(6).withBattery(0x1004, hex("2D 00 00"));
+    mouse.replyDelayMs = kTransferAllowanceMs + 400 - 1;
+    scan();
+    const DeviceReading& r = only();
+    EXPECT_EQ(r.key, L"logi:C52B:6");
+    EXPECT_EQ(r.percent, 45);
+    EXPECT_TRUE(ctx.isClaimed(0x046D, 0xC52B));
+    const std::vector<uint8_t> asked = receiver.askedIndexes();
+    ASSERT_GE(asked.size(), 7u);
+    EXPECT_EQ(std::vector<uint8_t>(asked.begin(), asked.begin() + 7), (std::vector<uint8_t>{0xFF, 1, 2, 3, 4, 5, 6}));
 }
 
 TEST_F(LogitechDesk, SingleSlotReceiverIsAMouseUnlessItsTypeSaysOtherwise) {

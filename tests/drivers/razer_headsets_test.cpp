@@ -289,6 +289,23 @@ TEST_F(RazerHeadsets, BarracudaProThatAnswersOnlyItsFourthLevelQueryIsRead) {
     EXPECT_EQ(receiver.frames.size(), 7u);  // mode on, four level queries, charging, mode off
 }
 
+TEST_F(RazerHeadsets, BarracudaProAnsweringTheLastReadOfItsLastLevelQueryIsRead) {
+    SimPaPiReceiver receiver(bus, 0x053A, Carrier::A);
+    receiver.level = 35;
+    receiver.charging = true;
+    // Only the fourth level query is answered, at the sixth of its 150 ms
+    // reads; every write takes the receiver a tick.
+    receiver.levelQueriesUnanswered = 3;
+    receiver.collection.writeDelayMs = kTransferAllowanceMs;
+    receiver.replyDelayMs = kTransferAllowanceMs + 6 * 150 - 1;
+    scan();
+    const DeviceReading& r = only();
+    EXPECT_EQ(r.percent, 35);
+    EXPECT_TRUE(r.connected);
+    EXPECT_TRUE(r.charging);
+    EXPECT_EQ(receiver.frames.size(), 7u);  // mode on, four level queries, charging, mode off
+}
+
 TEST_F(RazerHeadsets, BarracudaProWhoseHeadsetIsOffIsKnownButNotConnected) {
     SimPaPiReceiver receiver(bus, 0x053A, Carrier::A);
     receiver.headsetOn = false;

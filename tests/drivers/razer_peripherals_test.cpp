@@ -119,6 +119,25 @@ TEST_F(RazerPeripherals, TimedOutEverywhereIsKnownButNotConnected) {
     EXPECT_TRUE(ctx.isClaimed(0x1532, 0x00B7));
 }
 
+TEST_F(RazerPeripherals, MouseAnsweringOnlyTheLastCycleOfTheLastTransactionIdIsRead) {
+    // A mouse of a pid without its own transaction id, slow to wake: it
+    // answers only 9F, the last id tried, and only its eighth request, and
+    // each control transfer takes it a tick.
+    SimRazerControlDevice mouse(bus, 0x00B7, L"Razer DeathAdder V3 Pro");
+    mouse.statuses[0x9F] = {2};
+    mouse.requestsUnanswered = 7;
+    mouse.transferMs = kTransferAllowanceMs - 1;
+    mouse.levelByte = 128;
+    mouse.charging = true;
+    scan();
+    EXPECT_EQ(only().percent, 50);
+    EXPECT_TRUE(only().connected);
+    EXPECT_TRUE(only().charging);  // asked after the level, on time of its own
+    EXPECT_EQ(mouse.requests().size(), 5u * 8u + 1u);
+    EXPECT_GE(elapsed(), 2500u);
+    EXPECT_LE(elapsed(), kRazerControlAnswerWindowMs + 100u);  // and the charging query
+}
+
 TEST_F(RazerPeripherals, FailedOrSilentDevicesStayUnclaimed) {
     SimRazerControlDevice failing(bus, 0x00B7, L"Razer DeathAdder V3 Pro");
     for (uint8_t id : {0x1F, 0x3F, 0xFF, 0x08, 0x9F})

@@ -26,6 +26,7 @@ void SimCorsairReceiver::receive(const Bytes& r) {
     uint8_t status = 0;
     uint32_t value = 0;
     auto it = slots.find(number);
+    if (it != slots.end() && it->second.silent) return;
     if (it == slots.end() || it->second.fails) {
         status = 0x05;
     } else if (auto p = it->second.properties.find(property); p == it->second.properties.end()) {
@@ -41,7 +42,7 @@ void SimCorsairReceiver::receive(const Bytes& r) {
     for (uint8_t byte : {marker, uint8_t{0x02}, status, uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16),
                          uint8_t(value >> 24)})
         reply.push_back(byte);
-    vendor->queueInput(reply, 5);
+    vendor->queueInput(reply, replyDelayMs);
 }
 
 SimCorsairLegacyHeadset::SimCorsairLegacyHeadset(SimBus& bus, uint16_t pid, const std::wstring& product) {

@@ -18,6 +18,7 @@ public:
     struct Slot {
         std::map<uint8_t, uint32_t> properties;  // 15 level in tenths, 16 charging, 18 product id
         bool fails = false;                      // every request answers with an error status
+        bool silent = false;                     // no answer at all, as a device asleep behind it
         int zeroLevelReads = 0;                  // level reads answered with 0 before the real one
     };
 
@@ -30,6 +31,8 @@ public:
 
     Layout layout;
     std::map<uint8_t, Slot> slots;
+    // Virtual time from a request to its answer.
+    uint64_t replyDelayMs = 5;
     SimCollection* vendor = nullptr;
     SimCollection* mouse = nullptr;  // the receiver's own mouse collection
     // Slots asked, in order, with the property asked.

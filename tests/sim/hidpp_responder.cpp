@@ -251,6 +251,7 @@ SimHidppDevice& SimHidppReceiver::pair(int slot) {
 std::optional<Bytes> SimHidppReceiver::route(const Bytes& request) {
     const uint8_t index = request[1];
     if (index == 0xFF) {
+        if (!answersForItself) return std::nullopt;
         // The receiver itself speaks HID++ 1.0 and has no battery registers.
         return error10Reply(request, request[2] == kReadRegister ? kSimHidppInvalidAddress : kSimHidppInvalidSubId);
     }

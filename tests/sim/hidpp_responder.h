@@ -130,6 +130,9 @@ public:
     SimHidppReceiver(SimBus& bus, uint16_t pid, const std::wstring& product = L"USB Receiver", int instance = 0);
     // The device in a slot (1..6), created on first use.
     SimHidppDevice& pair(int slot);
+    // false: requests to the receiver itself (index 0xFF) go unanswered, as
+    // on one too busy to say what it is.
+    bool answersForItself = true;
 
 private:
     std::optional<Bytes> route(const Bytes& request) override;

@@ -26,15 +26,19 @@ SimRazerControlDevice::SimRazerControlDevice(SimBus& bus, uint16_t pid, const st
     auto& consumer = bus.add(simHidPath(kRazer, pid, 1, 0, instance), kRazer, pid, 0x0C, 0x01, 3, 0, 0);
     consumer.product = product;
 
-    collection.onSetFeature = [this](const Bytes& request) {
+    collection.onSetFeature = [this, clock = &bus](const Bytes& request) {
+        clock->advance(transferMs);
         if (request.size() < 91 || request[0] != 0x00 || request[89] != checkByte(request)) return false;
         pending_ = request;
         step_ = 0;
+        ignoring_ = statuses.count(request[2]) && requestsUnanswered > 0;
+        if (ignoring_) --requestsUnanswered;
         return true;
     };
-    collection.onGetFeature = [this](uint8_t id, Bytes& report) {
+    collection.onGetFeature = [this, clock = &bus](uint8_t id, Bytes& report) {
+        clock->advance(transferMs);
         if (id != 0x00) return false;
-        if (pending_.empty()) return true;  // all zeros: nothing asked yet
+        if (pending_.empty() || ignoring_) return true;  // all zeros: nothing asked, or not yet awake
         auto script = statuses.find(pending_[2]);
         if (script == statuses.end() || script->second.empty()) return true;
         const std::vector<uint8_t>& s = script->second;

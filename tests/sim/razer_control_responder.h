@@ -30,6 +30,12 @@ public:
     bool charging = false;
     // Commands answered with status 5 whatever the script says.
     std::vector<uint8_t> unsupported;
+    // Requests of a scripted id the device lets pass without a valid reply
+    // before it answers one, as a device slow to wake does.
+    int requestsUnanswered = 0;
+    // Virtual time the device takes over each control transfer, on top of
+    // the bus's own.
+    uint64_t transferMs = 0;
 
     // Every request as sent, and the virtual times of the reads.
     std::vector<Bytes> requests() const { return collection.sent(SimRequest::SetFeature); }
@@ -38,4 +44,5 @@ public:
 private:
     Bytes pending_;
     size_t step_ = 0;
+    bool ignoring_ = false;
 };
