@@ -34,9 +34,10 @@ inline DeviceKey hidDeviceKey(uint16_t vid, uint16_t pid) { return DeviceKey((ui
 inline DeviceKey bluetoothDeviceKey(uint64_t address) {
     return DeviceKey((uint64_t{1} << 63) | (address & 0xFFFFFFFFFFFFull));
 }
-// A device Windows names by its container; bit 62 keeps it apart from both.
-inline DeviceKey containerDeviceKey(uint64_t containerHash) {
-    return DeviceKey((uint64_t{1} << 62) | (containerHash & ((uint64_t{1} << 62) - 1)));
+// A device Windows names, by its container or its device node; bit 62 keeps
+// it apart from both.
+inline DeviceKey namedDeviceKey(uint64_t nameHash) {
+    return DeviceKey((uint64_t{1} << 62) | (nameHash & ((uint64_t{1} << 62) - 1)));
 }
 // Slot 1.. behind a receiver or adapter: a device of its own.
 inline DeviceKey slotDeviceKey(DeviceKey receiver, uint32_t slot) { return DeviceKey(receiver.device, slot); }

@@ -41,27 +41,70 @@ bool finishTransfer(HANDLE handle, OVERLAPPED& ov, DWORD timeoutMs, bool cancelF
     return win32().GetOverlappedResult(handle, &ov, &bytes, TRUE) != FALSE;
 }
 
+constexpr uint64_t kFnvOffset = 14695981039346656037ull;
+
+// FNV-1a over size bytes, going on from hash.
+uint64_t fnv1a64(const void* data, size_t size, uint64_t hash = kFnvOffset) {
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    for (size_t i = 0; i < size; ++i) hash = (hash ^ bytes[i]) * 1099511628211ull;
+    return hash;
+}
+
+// A hash that names a device is never 0, which stands for no name.
+uint64_t deviceName(uint64_t hash) { return hash ? hash : 1; }
+
 // Windows puts every device it cannot tell apart from the computer itself
-// (built in, on a non-removable port) into this one container.
+// (built in, on a port the firmware calls non-removable) into this one
+// container, identical receivers included.
 constexpr GUID kComputerContainer = {0x00000000, 0x0000, 0x0000, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}};
 
-// The container id of the collection's device node, hashed to a number that
-// is the same for every collection and interface of one physical device; 0
-// when the read fails or the container is the computer's.
+// The container id of the collection's device node, hashed: the same for
+// every collection and interface of one physical device; 0 when the read
+// fails or the container is the computer's.
 uint64_t readContainerHash(HDEVINFO set, SP_DEVINFO_DATA& device) {
     const auto container = readFixedDeviceProperty<GUID>(set, &device, DEVPKEY_Device_ContainerId, DEVPROP_TYPE_GUID);
     if (!container || IsEqualGUID(*container, GUID{}) || IsEqualGUID(*container, kComputerContainer)) return 0;
-    uint8_t bytes[sizeof(GUID)];
-    std::memcpy(bytes, &*container, sizeof(bytes));
-    uint64_t hash = 14695981039346656037ull;  // FNV-1a
-    for (uint8_t b : bytes) hash = (hash ^ b) * 1099511628211ull;
-    return hash ? hash : 1;
+    return deviceName(fnv1a64(&*container, sizeof(GUID)));
+}
+
+// A collection's parent is its USB or Bluetooth device, or one interface of
+// a composite USB device, whose parent is the device; a bound keeps a strange
+// tree from being walked far.
+constexpr int kTreeSteps = 3;
+
+// The device above the collection, by its instance id, hashed with the
+// collection's model, so that two products a bus driver hangs under one node
+// never share. Every interface of one device comes to the same node, two
+// identical devices to two, wherever they are plugged. 0 when the tree cannot
+// be walked up to it.
+uint64_t readParentDeviceHash(DEVINST node, uint16_t vid, uint16_t pid) {
+    DEVINST at = node;
+    for (int step = 0; step < kTreeSteps; ++step) {
+        DEVINST parent = 0;
+        wchar_t id[MAX_DEVICE_ID_LEN + 1] = {};
+        if (win32().CM_Get_Parent(&parent, at, 0) != CR_SUCCESS ||
+            win32().CM_Get_Device_IDW(parent, id, MAX_DEVICE_ID_LEN, 0) != CR_SUCCESS)
+            return 0;
+        if (parseInterfaceNumber(id) < 0) {
+            const uint32_t model = (uint32_t{vid} << 16) | pid;
+            return deviceName(fnv1a64(&model, sizeof model, fnv1a64(id, wcslen(id) * sizeof(wchar_t))));
+        }
+        at = parent;
+    }
+    return 0;
+}
+
+// The tree is read only where the container does not name the device, so a
+// desk of ordinary devices costs no more.
+uint64_t readPhysicalDeviceHash(HDEVINFO set, SP_DEVINFO_DATA& device, uint16_t vid, uint16_t pid) {
+    const uint64_t container = readContainerHash(set, device);
+    return container ? container : readParentDeviceHash(device.DevInst, vid, pid);
 }
 
 }  // namespace
 
 DeviceKey physicalDeviceKey(const HidInterfaceInfo& info) {
-    return info.container ? containerDeviceKey(info.container) : hidDeviceKey(info.vid, info.pid);
+    return info.physicalDevice ? namedDeviceKey(info.physicalDevice) : hidDeviceKey(info.vid, info.pid);
 }
 
 int32_t parseInterfaceNumber(const std::wstring& path) {
@@ -124,7 +167,7 @@ std::vector<HidInterfaceInfo> enumerateHidInterfaces() {
         PreparsedData preparsed;
         if (preparsed.load(device.get())) win32().HidP_GetCaps(preparsed.get(), &info.caps);
         info.interfaceNumber = parseInterfaceNumber(info.path);
-        info.container = readContainerHash(set, node);
+        info.physicalDevice = readPhysicalDeviceHash(set, node, info.vid, info.pid);
         result.push_back(std::move(info));
     });
     return result;

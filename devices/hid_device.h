@@ -22,14 +22,14 @@ struct HidInterfaceInfo {
     uint16_t pid = 0;
     int32_t interfaceNumber = -1;  // from "&mi_NN", -1 when the path has none
     HIDP_CAPS caps{};              // report lengths include the report-id byte
-    // The physical device the collection belongs to, from its container id;
-    // 0 when Windows names none that tells devices apart.
-    uint64_t container = 0;
+    // The physical device the collection belongs to, as a hash of what
+    // Windows names it by: its container id, else (none, or the computer's)
+    // the USB or Bluetooth device above the collection; 0 when neither reads.
+    uint64_t physicalDevice = 0;
 };
 
 // The physical device whose account of scan time the collection draws on:
-// its container, else (a read that failed, a device built into the
-// computer) its model.
+// the device Windows names, else (nothing read) its model.
 DeviceKey physicalDeviceKey(const HidInterfaceInfo& info);
 
 // Calls visit(set, device, path) for every present HID device interface, in

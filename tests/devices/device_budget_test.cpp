@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 constexpr uint16_t kVid = 0x1234, kPid = 0x5678, kOtherPid = 0x5679;
@@ -134,32 +136,54 @@ TEST_F(DeviceBudget, AFamilyWindowIsGivenOncePerDevice) {
 }
 
 // What Windows gives decides which collections are one device: the
-// container id, else (a read that failed, the computer's own container) the
-// model, so identical devices then share one account.
+// container id, else (none, or the computer's own, which every device on a
+// non-removable port gets) the USB device above the collections, past the
+// composite device's interface nodes; only when neither reads, the model, so
+// identical devices then share one account.
 TEST_F(DeviceBudget, TheContainerTellsIdenticalDevicesApart) {
-    constexpr GUID kComputer = {0, 0, 0, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}};
+    enum Container { Own, None, Computer };
     struct Case {
         const char* what;
-        bool unreadable, computer;
+        Container container;
+        bool parentFails;
         bool shared;  // the twin waits on the first one's account
     } cases[] = {
-        {"a container each", false, false, false},
-        {"no container", true, false, true},
-        {"the computer's container", false, true, true},
+        {"a container each", Own, false, false},
+        {"no container", None, false, false},
+        {"the computer's container", Computer, false, false},
+        {"a container each, no parent", Own, true, false},
+        {"no container, no parent", None, true, true},
+        {"the computer's container, no parent", Computer, true, true},
     };
+    SimCollection* const receivers[] = {&first, &second, &twin};
+    const GUID own[] = {first.container, second.container, twin.container};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        for (SimCollection* each : {&first, &twin}) {
-            if (c.unreadable) each->container = GUID{};
-            if (c.computer) each->container = kComputer;
+        for (size_t i = 0; i < std::size(receivers); ++i) {
+            receivers[i]->container = c.container == Own ? own[i] : c.container == Computer ? kSimComputerContainer : GUID{};
+            receivers[i]->parentFails = c.parentFails;
         }
         ScanContext scan;
-        EXPECT_EQ(infoOf(first).container == 0, c.unreadable || c.computer);
+        // One receiver's two interfaces are one device whatever names it.
         EXPECT_GE(timedRead(first, 2000), 2000u);
+        EXPECT_NEAR(timedRead(second, 2000), kDeviceReadBudgetMs - 2000u, 1);
         const uint64_t twinWaits = timedRead(twin, 2000);
-        if (c.shared) EXPECT_NEAR(twinWaits, kDeviceReadBudgetMs - 2000u, 1);
+        if (c.shared) EXPECT_EQ(twinWaits, 0u);
         else EXPECT_GE(twinWaits, 2000u);
     }
+}
+
+// A node above collections of two products (a bus, not a device) never makes
+// them one device.
+TEST_F(DeviceBudget, TwoProductsUnderOneParentStayApart) {
+    SimDeviceNode& shared = bus.addNode(L"ROOT\\SYSTEM\\0001");
+    for (SimCollection* each : {&first, &other}) {
+        each->node = &bus.addNode(L"HID\\DEVICE\\" + std::to_wstring(each->pid));
+        each->node->parent = &shared;
+    }
+    ScanContext scan;
+    EXPECT_GE(timedRead(first, 2000), 2000u);
+    EXPECT_GE(timedRead(other, 2000), 2000u);
 }
 
 // A paired device waits on its receiver's account until it shows it is

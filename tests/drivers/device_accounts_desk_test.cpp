@@ -10,7 +10,9 @@
 #include "tests/sim/hidpp_responder.h"
 #include "tests/sim/rapoo_mouse.h"
 
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -40,23 +42,43 @@ TEST_F(AccountsDesk, SecondUnifyingReceiverIsReadAfterSixSilentSlotsOfTheFirst) 
     EXPECT_GE(elapsed(), 6 * 400u);
 }
 
+// Wherever they are plugged: a port the firmware calls non-removable puts both
+// into the computer's container, and the USB device above each tells them
+// apart; so it does when no container can be read.
 TEST_F(AccountsDesk, SecondAulaReceiverIsReadWhileTheFirstKeyboardIsOff) {
+    std::vector<SimCollection*> collections;
     auto addPolled = [&](int instance) -> SimCollection& {
-        bus.add(simHidPath(0x3554, 0xFA09, 0, 0, instance), 0x3554, 0xFA09, 0x01, 0x06, 9, 2, 0).product = L"AULA 2.4G";
+        auto& keyboard = bus.add(simHidPath(0x3554, 0xFA09, 0, 0, instance), 0x3554, 0xFA09, 0x01, 0x06, 9, 2, 0);
+        keyboard.product = L"AULA 2.4G";
         auto& c = bus.add(simHidPath(0x3554, 0xFA09, 1, 0, instance), 0x3554, 0xFA09, 0xFF02, 0x02, 20, 20, 0);
         c.product = L"AULA 2.4G";
+        collections.insert(collections.end(), {&keyboard, &c});
         return c;
     };
     SimAulaPolledReceiver off(addPolled(0));  // the battery command goes unanswered
     SimAulaPolledReceiver on(addPolled(1));
     on.level = 70;
     on.replyDelayMs = 8;
-    scanWith(&ScanContext::scanAulaKeyboards);
-    const DeviceReading& r = only();
-    EXPECT_EQ(r.key, L"aula:3554:FA09");
-    EXPECT_EQ(r.percent, 70);
-    EXPECT_GT(off.sends(0x4A), 0);
-    EXPECT_GT(on.sends(0x4A), 0);
+    const struct {
+        const char* where;
+        std::optional<GUID> container;  // none: a container each, as removable ports give
+    } cases[] = {
+        {"removable ports", std::nullopt},
+        {"non-removable ports", kSimComputerContainer},
+        {"no readable container", GUID{}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        if (c.container)
+            for (SimCollection* each : collections) each->container = *c.container;
+        const int offSends = off.sends(0x4A), onSends = on.sends(0x4A);
+        scanWith(&ScanContext::scanAulaKeyboards);
+        const DeviceReading& r = only();
+        EXPECT_EQ(r.key, L"aula:3554:FA09");
+        EXPECT_EQ(r.percent, 70);
+        EXPECT_GT(off.sends(0x4A), offSends);
+        EXPECT_GT(on.sends(0x4A), onSends);
+    }
 }
 
 TEST_F(AccountsDesk, SecondRapooReceiverIsReadWhileTheFirstMouseIsOff) {

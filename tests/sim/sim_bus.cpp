@@ -568,6 +568,8 @@ SimBus::SimBus() {
     api_.SetupDiGetDevicePropertyW = simGetDeviceProperty;
     api_.SetupDiGetDeviceRegistryPropertyW = simGetDeviceRegistryProperty;
     api_.CM_Get_DevNode_Status = simGetDevNodeStatus;
+    api_.CM_Get_Parent = simGetParent;
+    api_.CM_Get_Device_IDW = simGetDeviceId;
     // hid.dll value capabilities and usage values.
     api_.HidP_GetValueCaps = simGetValueCaps;
     api_.HidP_GetUsageValue = simGetUsageValue;
@@ -637,12 +639,7 @@ SimBus::~SimBus() {
         for (auto& p : problems) ADD_FAILURE() << "simulated bus: " << p;
 }
 
-namespace {
-
-// One physical device's part of a device path: the lower-cased path without
-// "&mi_NN" and "&colNN", its instance part cut at the last "&". Collections
-// and interfaces of one simulated device share it; another instance differs.
-std::wstring physicalDeviceOfPath(const std::wstring& path) {
+std::wstring sim_internal::physicalDeviceOfPath(const std::wstring& path) {
     std::wstring lower = sim_internal::lower(path);
     for (const wchar_t* part : {L"&mi_", L"&col"})
         if (const size_t at = lower.find(part); at != std::wstring::npos) lower.erase(at, 6);
@@ -654,6 +651,8 @@ std::wstring physicalDeviceOfPath(const std::wstring& path) {
     }
     return lower;
 }
+
+namespace {
 
 // A container id made from the text: the same text, the same id.
 GUID containerOf(const std::wstring& text) {

@@ -18,8 +18,14 @@ inline std::wstring lower(const std::wstring& s) {
     return out;
 }
 
-// SetupAPI device-info sets, interfaces, device nodes and their properties
-// (sim_setupapi.cpp).
+// One physical device's part of a device path: the lower-cased path without
+// "&mi_NN" and "&colNN", its instance part cut at the last "&". Collections
+// and interfaces of one simulated device share it; another instance differs
+// (sim_bus.cpp).
+std::wstring physicalDeviceOfPath(const std::wstring& path);
+
+// SetupAPI device-info sets, interfaces, device nodes and their properties,
+// and the configuration manager's device tree (sim_setupapi.cpp).
 HDEVINFO WINAPI simGetClassDevs(const GUID* guid, PCWSTR enumerator, HWND, DWORD flags);
 HDEVINFO WINAPI simCreateDeviceInfoList(const GUID*, HWND);
 BOOL WINAPI simDestroyDeviceInfoList(HDEVINFO set);
@@ -37,6 +43,8 @@ BOOL WINAPI simGetDeviceRegistryProperty(HDEVINFO set, PSP_DEVINFO_DATA data, DW
 BOOL WINAPI simGetDeviceInstanceId(HDEVINFO set, PSP_DEVINFO_DATA data, PWSTR buffer, DWORD size,
                                    PDWORD required);
 CONFIGRET WINAPI simGetDevNodeStatus(PULONG status, PULONG problemNumber, DEVINST devInst, ULONG);
+CONFIGRET WINAPI simGetParent(PDEVINST parent, DEVINST devInst, ULONG);
+CONFIGRET WINAPI simGetDeviceId(DEVINST devInst, PWCHAR buffer, ULONG length, ULONG);
 
 // hid.dll value capabilities and usage values (sim_value_caps.cpp).
 NTSTATUS WINAPI simGetValueCaps(HIDP_REPORT_TYPE type, PHIDP_VALUE_CAPS caps, PUSHORT length,
