@@ -46,8 +46,9 @@ inline constexpr uint32_t kAirPodsWatchWindowMs = 3000;
 // device's first answer: that wait, once per device, instead.
 // Galaxy Buds: one RFCOMM connect of up to 4 s, then 3 s of listening.
 inline constexpr uint32_t kGalaxyBudsAnswerWindowMs = 4000 + 3000;
-// AULA and MCHOSE polled receivers: the 4 s battery request, resent at 1.3 and 2.6 s.
-inline constexpr uint32_t kAulaBatteryWindowMs = 4000;
+// AULA and MCHOSE polled receivers: the model query's one send and 1300 ms,
+// then the 4000 ms battery request, sent at 0, 1300, 2600 and 3900 ms.
+inline constexpr uint32_t kAulaAnswerWindowMs = firstAnswerWindowMs(1300 + 4000, 1 + 4 + 1);
 // Areson receivers: two 1800 ms reads, 200 ms apart.
 inline constexpr uint32_t kAresonAnswerWindowMs = 1800 + 200 + 1800;
 // Razer Barracuda Pro: the query-mode drain, write and settle, then four
@@ -63,8 +64,8 @@ inline constexpr uint32_t kRazerControlAnswerWindowMs = firstAnswerWindowMs(5 * 
 // both request layouts with a 300 ms wait; a slot's wait is the receiver's.
 inline constexpr uint32_t kCorsairPropertyWindowMs = firstAnswerWindowMs(4 * 2 * 300, 4 * 2 + 1);
 // Endgame Gear 4k receiver: battery, the wake-up pair and battery again, each
-// read back at 150, 250 and 350 ms while the receiver is busy.
-inline constexpr uint32_t kEndgameAnswerWindowMs = 4 * (150 + 250 + 350);
+// sent and read back at 150, 250 and 350 ms while the receiver is busy.
+inline constexpr uint32_t kEndgameAnswerWindowMs = firstAnswerWindowMs(4 * (150 + 250 + 350), 4 * (1 + 3));
 
 class Deadline {
 public:

@@ -1,9 +1,9 @@
 // AULA and MCHOSE 2.4 GHz keyboard receivers. Three receivers speak the polled
 // 0x13 protocol, with a model query for MCHOSE receivers whose product string
 // says so; the 372E:106C receiver speaks the framed 0x09 0x66 protocol. A
-// polled keyboard may answer only the battery request's third send, so a
-// receiver has the whole 4 s battery window once, the model query included; a
-// receiver whose keyboard is off costs that much of every scan.
+// polled keyboard may leave the model query unanswered and answer only the
+// battery request's last send, so a receiver has both windows once, with their
+// transfers; a receiver whose keyboard is off costs that much of every scan.
 #include "devices/deadline.h"
 #include "devices/device_budget.h"
 #include "devices/scan_context.h"
@@ -18,7 +18,12 @@ namespace {
 
 constexpr uint32_t kModelQueryMs = 1300;
 constexpr uint32_t kBatteryQueryMs = 4000;
-static_assert(kAulaBatteryWindowMs == kBatteryQueryMs);
+// A request goes out on every beat that starts within its window.
+constexpr uint32_t sendsWithin(uint32_t windowMs) { return (windowMs + kAulaResendMs - 1) / kAulaResendMs; }
+// Every send of both queries, and the read that brings the battery reply.
+static_assert(kAulaAnswerWindowMs ==
+              firstAnswerWindowMs(kModelQueryMs + kBatteryQueryMs,
+                                  sendsWithin(kModelQueryMs) + sendsWithin(kBatteryQueryMs) + 1));
 constexpr size_t kModelKeyLength = 6;
 constexpr uint16_t kMchoseVid = 0x41E4;
 
@@ -101,7 +106,7 @@ bool readPolled(ScanContext& ctx, const AulaReceiver& receiver) {
         if (info.vid != receiver.vid || info.pid != receiver.pid || !isPolledCollection(info)) continue;
         HidDevice device;
         if (!device.openReadWrite(info)) continue;
-        allowDeviceWindow(device.key(), kAulaBatteryWindowMs);
+        allowDeviceWindow(device.key(), kAulaAnswerWindowMs);
         const wchar_t* model = nullptr;
         Bytes reply;
         if (asksForModel(readHidProductString(info)) && aulaRawHidTransact(device, kAulaCommandModel, reply, kModelQueryMs))

@@ -11,7 +11,7 @@ constexpr int kMoreMiceStep = 40;
 // comment.
 constexpr ChainStep kDriverChain[] = {
     {1, 0, driver<&ScanContext::scanFeature83Table>},            // Feature83 mice: 258A 3770 33E4 36A7
-    {2, 0, driver<&ScanContext::scanAulaKeyboards>, kAulaBatteryWindowMs},  // AULA, MCHOSE keyboard receivers: 3554 41E4 372E:106C
+    {2, 0, driver<&ScanContext::scanAulaKeyboards>, kAulaAnswerWindowMs},  // AULA, MCHOSE keyboard receivers: 3554 41E4 372E:106C
     {3, 0, driver<&ScanContext::scanDareuMouse>},                // DAREU EM901X: 260D
     {4, 0, driver<&ScanContext::scanDarmosharkMouse>},           // Darmoshark M3: 248A:FF30
     {5, 0, driver<&ScanContext::scanAtkSerialMice>},             // ATK N9 Pro / N9 Ultra over their serial port: 373B

@@ -12,6 +12,7 @@
 #include "devices/scan_context.h"
 #include "drivers/toolkit.h"
 
+#include <iterator>
 #include <map>
 #include <string>
 
@@ -25,8 +26,12 @@ constexpr size_t kCommandLength = 64;
 constexpr size_t kMinAnswerLength = 20;
 // The receiver needs longer the longer it has been busy.
 constexpr uint32_t kAnswerWaitsMs[] = {150, 250, 350};
-// A mouse may first answer the battery request sent after the wake-up pair.
-static_assert(kEndgameAnswerWindowMs == 4 * (kAnswerWaitsMs[0] + kAnswerWaitsMs[1] + kAnswerWaitsMs[2]));
+// A mouse may first answer the last read of the battery request sent after
+// the wake-up pair: four requests, each a send and its reads.
+constexpr uint32_t kRequestsToLastRead = 4;
+static_assert(kEndgameAnswerWindowMs ==
+              firstAnswerWindowMs(kRequestsToLastRead * (kAnswerWaitsMs[0] + kAnswerWaitsMs[1] + kAnswerWaitsMs[2]),
+                                  kRequestsToLastRead * static_cast<uint32_t>(1 + std::size(kAnswerWaitsMs))));
 
 constexpr int32_t kStatusFailed = -1;
 constexpr int32_t kStatusDone = 1;

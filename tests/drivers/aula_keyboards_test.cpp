@@ -71,21 +71,26 @@ TEST_F(AulaDesk, SilentReceiverIsAskedAgainEvery1300MsWithAlternatingParity) {
     EXPECT_NEAR(static_cast<double>(elapsed()), 4000.0, 2.0);
 }
 
-// A keyboard may answer only a resend: the battery window is the receiver's
-// once, the model query included.
+// A keyboard may answer only a resend: the receiver has the model query and
+// the whole battery request once, up to the read after its last send.
 TEST_F(AulaDesk, KeyboardsThatAnswerAResendAreRead) {
     struct Case {
         const char* what;
         uint16_t vid, pid;
         const wchar_t* product;
         int answerFromSend;
+        uint64_t replyDelayMs;
         int modelSends, batterySends;
         const wchar_t* name;
-        uint64_t readAfterMs;  // the answered send plus the reply's 8 ms
+        uint64_t readAfterMs;  // the answered send plus the reply's delay
     } cases[] = {
-        {"AULA answering the third send", 0x3554, 0xFA09, L"AULA 2.4G", 3, 0, 3, L"AULA wireless keyboard", 2608},
+        {"AULA answering the third send", 0x3554, 0xFA09, L"AULA 2.4G", 3, 8, 0, 3, L"AULA wireless keyboard", 2608},
         {"MCHOSE answering the second send after an unanswered model query", 0x41E4, 0x2001, L"MCHOSE 2.4G Wireless",
-         2, 1, 2, L"MCHOSE wireless keyboard", 1300 + 1308},
+         2, 8, 1, 2, L"MCHOSE wireless keyboard", 1300 + 1308},
+        {"MCHOSE answering the third send 150 ms later after an unanswered model query", 0x41E4, 0x2001,
+         L"MCHOSE 2.4G Wireless", 3, 150, 1, 3, L"MCHOSE wireless keyboard", 1300 + 2600 + 150},
+        {"MCHOSE answering the last send just before the battery request ends", 0x41E4, 0x2001,
+         L"MCHOSE 2.4G Wireless", 4, 96, 1, 4, L"MCHOSE wireless keyboard", 1300 + 3900 + 96},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
@@ -97,6 +102,7 @@ TEST_F(AulaDesk, KeyboardsThatAnswerAResendAreRead) {
         receiver.level = 55;
         receiver.state = 0x10;
         receiver.answerFromSend = k.answerFromSend;
+        receiver.replyDelayMs = k.replyDelayMs;
         const DriverScan s = scanOnce(desk, &ScanContext::scanAulaKeyboards);
         EXPECT_EQ(receiver.sends(0x05), k.modelSends);
         EXPECT_EQ(receiver.sends(0x4A), k.batterySends);
@@ -119,8 +125,8 @@ TEST_F(AulaDesk, ReceiverWhoseScanTimeRunsOutJustBeforeAResendStopsThere) {
     HidDevice vendor;
     ASSERT_TRUE(vendor.openReadWrite(*std::find_if(ctx.interfaces.begin(), ctx.interfaces.end(),
                                                    [](const HidInterfaceInfo& i) { return i.caps.UsagePage == 0xFF02; })));
-    allowDeviceWindow(vendor.key(), kAulaBatteryWindowMs);
-    vendor.pause(kAulaBatteryWindowMs - 1295);
+    allowDeviceWindow(vendor.key(), kAulaAnswerWindowMs);
+    vendor.pause(kAulaAnswerWindowMs - 1295);
     vendor.close();
     started = bus.now();
     ctx.scanAulaKeyboards();

@@ -1,7 +1,6 @@
 // The Endgame Gear 4k receiver on a desk: its busy answers, the wake-up pair,
 // and the model name it keeps while the mouse sleeps.
 #include "drivers/endgame_4k_receiver.h"
-#include "devices/deadline.h"
 #include "tests/drivers/mouse_desk.h"
 #include "tests/sim/endgame_responder.h"
 
@@ -57,19 +56,35 @@ TEST_F(EndgameDesk, BusyThreeTimesThenTheWakeUpPair) {
 }
 
 // A receiver stays busy until its mouse answers, the wake-up pair included: a
-// mouse that wakes only for the second battery request is still read.
+// mouse that wakes only for the second battery request is still read, up to
+// that request's last read, its transfers counted with its waits.
 TEST_F(EndgameDesk, MouseThatAnswersOnlyAfterTheWakeUpPairIsRead) {
-    SimEndgameReceiver receiver(addReceiver());
-    receiver.batteryReads = {3, 3, 3, 3, 1};
-    receiver.wakeReads = {3, 3, 3, 3, 3, 3};
-    receiver.level = 35;
-    scan();
-    EXPECT_EQ(only().percent, 35);
-    EXPECT_FALSE(only().asleep);
-    EXPECT_EQ(receiver.commands(), (Commands{{0xB4, 0}, {0x0F, 0x01}, {0x0F, 0x0F}, {0xB4, 0}, {0x0E, 0}}));
-    // Three busy commands, then 150 + 250 ms for the battery, before the model.
-    EXPECT_GE(elapsed(), 3 * 750u + 400);
-    EXPECT_LT(elapsed(), kEndgameAnswerWindowMs + 200u);
+    struct Case {
+        const char* what;
+        std::deque<uint8_t> batteryReads;
+        uint64_t modelAsked;  // the battery answer, from the start of the scan
+    } cases[] = {
+        {"second read", {3, 3, 3, 3, 1}, 3 * 750 + 400},
+        {"last read", {3, 3, 3, 3, 3, 1}, 4 * 750},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SimBus desk;
+        resetEndgameModelCache();
+        SimEndgameReceiver receiver(
+            desk.add(simHidPath(0x3367, 0x1970, 1, 2), 0x3367, 0x1970, 0xFF01, 0x02, 0, 0, 64));
+        receiver.batteryReads = c.batteryReads;
+        receiver.wakeReads = {3, 3, 3, 3, 3, 3};
+        receiver.level = 35;
+        const DriverScan s = scanOnce(desk, &ScanContext::scanEndgame4kReceiver);
+        ASSERT_EQ(s.ctx.readings.size(), 1u);
+        EXPECT_EQ(s.ctx.readings[0].percent, 35);
+        EXPECT_FALSE(s.ctx.readings[0].asleep);
+        EXPECT_EQ(receiver.commands(), (Commands{{0xB4, 0}, {0x0F, 0x01}, {0x0F, 0x0F}, {0xB4, 0}, {0x0E, 0}}));
+        // Then 150 ms and the bus's millisecond per transfer for the model.
+        EXPECT_GE(s.spentMs, c.modelAsked + 150);
+        EXPECT_LT(s.spentMs, c.modelAsked + 150 + 30);
+    }
 }
 
 TEST_F(EndgameDesk, SleepingMouseKeepsTheModelNameSeenBefore) {

@@ -37,26 +37,47 @@ constexpr uint32_t kUnsurveyed = UINT32_MAX;
 
 constexpr FirstAnswerRow kRows[] = {
     // --- Steps 1 to 20 ---
-    {1, 0, "Feature83 mice", kUnsurveyed, 0},
-    {2, 0, "AULA, MCHOSE keyboard receivers", kUnsurveyed, 0},
-    {3, 0, "DAREU EM901X", kUnsurveyed, 0},
-    {4, 0, "Darmoshark M3", kUnsurveyed, 0},
-    {5, 0, "ATK N9 Pro / N9 Ultra over their serial port", kUnsurveyed, 0},
-    {6, 0, "ATK V75X", kUnsurveyed, 0},
-    {7, 0, "Pulsar", kUnsurveyed, 0},
-    {8, 0, "ATK / VXE NK", kUnsurveyed, 0},
-    {9, 0, "17-byte command mice", kUnsurveyed, 0},
-    {10, 0, "Keychron", kUnsurveyed, 0},
-    {11, 0, "CHERRY MX 3.0S Wireless", kUnsurveyed, 0},
-    {12, 0, "Arbiter Studio", kUnsurveyed, 0},
-    {13, 0, "LAMZU", kUnsurveyed, 0},
-    {14, 0, "Endgame Gear 4k receiver", kUnsurveyed, 0},
-    {15, 0, "Endgame Gear XM2we", kUnsurveyed, 0},
-    {16, 0, "VAXEE / ZYGEN", kUnsurveyed, 0},
-    {17, 0, "WLMouse model table", kUnsurveyed, 0},
-    {18, 0, "Finalmouse", kUnsurveyed, 0},
-    {19, 0, "Ninjutso", kUnsurveyed, 0},
-    {20, 0, "Sprime PM1", kUnsurveyed, 0},
+    // Hitscan's 200 ms settle; a waking mouse's "asleep" answer, 400 ms, and the second send's settle.
+    {1, 0, "Feature83 mice", 200 + 400 + 200, 2 * 2},
+    // The model query's one send and 1300 ms, then the battery request sent at 0, 1300, 2600, 3900 ms until 4000 ms.
+    {2, 0, "AULA, MCHOSE keyboard receivers", 1300 + 4000, 1 + 4 + 1, "AulaDesk.KeyboardsThatAnswerAResendAreRead"},
+    // The battery frame set, then 1000 ms of reads.
+    {3, 0, "DAREU EM901X", 1000, 2},
+    // One 1000 ms deadline from the open holds both tries of both commands, their transfers included.
+    {4, 0, "Darmoshark M3", 1000, 0},
+    // The link-state frame's 800 ms, and a read begun as they end that waits the port's 300 ms.
+    {5, 0, "ATK N9 Pro / N9 Ultra over their serial port", 800 + 300, 2},
+    // The status request, then 1000 ms of reads.
+    {6, 0, "ATK V75X", 1000, 2},
+    // Three sends of the request, each read back six times 50 ms apart.
+    {7, 0, "Pulsar", 3 * 6 * 50, 3 * (1 + 6)},
+    // The battery request's 700 ms.
+    {8, 0, "ATK / VXE NK", 700, 2},
+    // The online query's 500 ms unanswered, then the battery query's 500 ms.
+    {9, 0, "17-byte command mice", 2 * 500, 2 + 1},
+    // The status command's 600 ms unanswered, then the wireless status command's (the other passes are shorter).
+    {10, 0, "Keychron", 2 * 600, 2 + 1},
+    // Two tries, each a request and 400 ms of reads.
+    {11, 0, "CHERRY MX 3.0S Wireless", 2 * 400, 2 + 1},
+    // Two sends, each read after 100 ms and twice more 60 ms apart.
+    {12, 0, "Arbiter Studio", 2 * (100 + 2 * 60), 2 * (1 + 3)},
+    // One send, read after 100 ms.
+    {13, 0, "LAMZU", 100, 2},
+    // Battery, the wake-up pair and battery again, each sent and read back after 150, 250 and 350 ms.
+    {14, 0, "Endgame Gear 4k receiver", 4 * (150 + 250 + 350), 4 * (1 + 3),
+     "EndgameDesk.MouseThatAnswersOnlyAfterTheWakeUpPairIsRead"},
+    // The battery command's 400 ms, then the online command's 400 ms.
+    {15, 0, "Endgame Gear XM2we", 2 * 400, 2 * 2},
+    // The battery command read after 100 ms, and once more after a miss.
+    {16, 0, "VAXEE / ZYGEN", 2 * 100, 2 * 2},
+    // Two sends, each read six times 60 ms apart.
+    {17, 0, "WLMouse model table", 2 * 6 * 60, 2 * (1 + 6)},
+    // Two requests that start the status stream, then 1000 ms of listening.
+    {18, 0, "Finalmouse", 1000, 2 + 1},
+    // The Sora V2's four attempts, each read after 15 ms, 90 ms apart (the Ten's register reads are shorter).
+    {19, 0, "Ninjutso", 4 * 15 + 3 * 90, 4 * 2},
+    // Four attempts, each read after 15 ms, 90 ms apart.
+    {20, 0, "Sprime PM1", 4 * 15 + 3 * 90, 4 * 2},
 
     // --- Steps 21 to 40 and the further mice ---
     {21, 0, "Rongyuan-chip receivers", kUnsurveyed, 0},
