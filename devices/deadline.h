@@ -44,8 +44,9 @@ inline constexpr uint32_t kAirPodsWatchWindowMs = 3000;
 
 // The families whose exchange waits longer than kDeviceReadBudgetMs for the
 // device's first answer: that wait, once per device, instead.
-// Galaxy Buds: one RFCOMM connect of up to 4 s, then 3 s of listening.
-inline constexpr uint32_t kGalaxyBudsAnswerWindowMs = 4000 + 3000;
+// Galaxy Buds: one RFCOMM connect of up to 4 s, then 3 s of listening; the
+// connect and the receive that brings the status frame.
+inline constexpr uint32_t kGalaxyBudsAnswerWindowMs = firstAnswerWindowMs(4000 + 3000, 2);
 // AULA and MCHOSE polled receivers: the 4 s battery request, resent at 1.3 and 2.6 s.
 inline constexpr uint32_t kAulaBatteryWindowMs = 4000;
 // Areson receivers: two 1800 ms reads, 200 ms apart.

@@ -16,7 +16,9 @@
 
 namespace {
 
+constexpr GUID kBudsService = {0x2E73A4AD, 0x332D, 0x41FC, {0x90, 0xE2, 0x16, 0xBE, 0xF0, 0x65, 0x23, 0xF2}};
 constexpr GUID kSerialPort = {0x00001101, 0x0000, 0x1000, {0x80, 0x00, 0x00, 0x80, 0x5F, 0x9B, 0x34, 0xFB}};
+constexpr GUID kFirstGeneration = {0x00001102, 0x0000, 0x1000, {0x80, 0x00, 0x00, 0x80, 0x5F, 0x9B, 0x34, 0xFD}};
 
 TEST(EarbudsChain, OneReadingPerDevice) {
     resetAirPodsWatcher();
@@ -106,6 +108,82 @@ TEST(EarbudsChain, SlowEarbudsAreReadWithinOneConnectAndOneListen) {
         EXPECT_EQ(readings[0].percent, 60);
         EXPECT_EQ(readings[0].detail, L"L 80%, R 60%");
     }
+}
+
+// Earbuds may refuse a service, or open a channel and never speak on it: the
+// next service is tried for as long as the device's window (one connect and
+// one listen) lasts, up to its last read.
+TEST(EarbudsChain, EarbudsAreReadOnALaterServiceWithinTheirWindow) {
+    const Bytes status = hex("FD 08 00 61 00 00 50 3C 00 8E 04 DD");
+    const Bytes firstGenerationStatus = hex("FE 00 0B 61 00 00 50 3C 00 00 00 2D 98 11 EE");
+    const SimRfcommService refuses = SimRfcommService{}.refuses();
+    SimRfcommService opensLateSpeaksLate = SimRfcommService{}.talks({{3000, status}});
+    opensLateSpeaksLate.connectMs = 4000;
+    struct Case {
+        const char* what;
+        SimRfcommService services[3];  // the Buds service, the serial port, the first generation's
+        uint64_t spentMs;
+    } cases[] = {
+        {"refused, a silent serial port, the third speaks 200 ms after it opens",
+         {refuses, SimRfcommService{}.silent(), SimRfcommService{}.talks({{200, firstGenerationStatus}})},
+         40 + (40 + 3000) + (40 + 200)},
+        {"refused, a serial-port connect that never settles, the third speaks at once",
+         {refuses, SimRfcommService{}.neverAnswers(), SimRfcommService{}.talks({{10, firstGenerationStatus}})},
+         40 + 4000 + (40 + 10)},
+        {"opens after 4 s and speaks 3 s later: the window's last read", {opensLateSpeaksLate, refuses, refuses},
+         4000 + 3000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SimBus bus;
+        ScratchRegistry registry;
+        ScratchFolder folder;
+        bus.addWineVirtualDevices();
+        SimRfcommPeers peers(bus);
+        SimBluetoothDevice buds(bus, L"Galaxy Buds2 Pro", 0xB4C2E0A1B2C3);
+        buds.withClassOfDevice(0x240404).withConnected(true);
+        peers.add(buds.address(), kBudsService) = c.services[0];
+        peers.add(buds.address(), kSerialPort) = c.services[1];
+        peers.add(buds.address(), kFirstGeneration) = c.services[2];
+
+        const uint64_t start = bus.now();
+        const std::vector<DeviceReading> readings = scanAllDevices();
+        EXPECT_EQ(bus.now() - start, c.spentMs);
+        EXPECT_EQ(peers.openSockets(), 0);
+        EXPECT_EQ(readings.size(), 1u);
+        if (readings.size() != 1) continue;
+        EXPECT_EQ(readings[0].key, L"galaxybuds:B4C2E0A1B2C3");
+        EXPECT_EQ(readings[0].percent, 60);
+        EXPECT_EQ(readings[0].detail, L"L 80%, R 60%");
+    }
+}
+
+// A freshly started watcher is waited for through fifteen pauses: AirPods
+// whose first broadcast comes only as the last pause ends are still read.
+TEST(EarbudsChain, AirPodsHeardOnlyAsTheWatchEnds) {
+    resetAirPodsWatcher();
+    resetAppleAdvertisements();
+    SimBus bus;
+    ScratchRegistry registry;
+    ScratchFolder folder;
+    bus.addWineVirtualDevices();
+    SimAdvertisementWatcher watcher(bus);
+    SimBluetoothDevice pods(bus, L"Ann's AirPods Pro", 0x60F81DAA0001);
+    pods.withClassOfDevice(0x240418).withConnected(true);
+    pods.addVendorProfile(kSimHandsFree, L" Hands-Free", L"_VID&0001004C_PID&2014");
+    SimAirPods broadcasts(watcher, 0x2014);
+    broadcasts.levels = {.left = 7, .right = 9, .caseLevel = 5};
+    broadcasts.broadcast(3000, 1000, 5);
+
+    const uint64_t start = bus.now();
+    const std::vector<DeviceReading> readings = scanAllDevices();
+    EXPECT_EQ(bus.now() - start, 3000u);
+    ASSERT_EQ(readings.size(), 1u);
+    EXPECT_EQ(readings[0].key, L"airpods:2014:Ann's AirPods Pro");
+    EXPECT_EQ(readings[0].percent, 70);
+    EXPECT_EQ(watcher.starts, 1);
+    resetAirPodsWatcher();
+    resetAppleAdvertisements();
 }
 
 }  // namespace
