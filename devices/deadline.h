@@ -37,10 +37,14 @@ constexpr uint32_t firstAnswerWindowMs(uint32_t waitsMs, uint32_t transfers) {
 
 // The families that listen longer for a report the device sends unasked: the
 // one window such a device may cost a scan instead.
-inline constexpr uint32_t kSteamListenWindowMs = 5000;
+// Steam controllers: 5 s of listening; on the newer adapter the read that
+// shows a controller is there, then the one that brings the battery.
+inline constexpr uint32_t kSteamListenWindowMs = firstAnswerWindowMs(5000, 2);
 inline constexpr uint32_t kRapooListenWindowMs = 5000;
 inline constexpr uint32_t kXentaListenWindowMs = 5000;
-inline constexpr uint32_t kAirPodsWatchWindowMs = 3000;
+// AirPods and Beats: fifteen 200 ms pauses of a freshly started watcher; its
+// activation and start, and the advertisement it hands over.
+inline constexpr uint32_t kAirPodsWatchWindowMs = firstAnswerWindowMs(15 * 200, 3);
 
 // The families whose exchange waits longer than kDeviceReadBudgetMs for the
 // device's first answer: that wait, once per device, instead.
