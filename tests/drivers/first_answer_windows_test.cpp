@@ -128,7 +128,7 @@ constexpr FirstAnswerRow kRows[] = {
     // No wait: the file is opened and read.
     {65, 0, "the Phone Link companion file", 0, 2},
     // One connect of up to 4 s, then 3 s of listening: the connect and the receive.
-    {66, 0, "Galaxy Buds", 4000 + 3000, 2, "EarbudsChain.EarbudsAreReadOnALaterServiceWithinTheirWindow"},
+    {66, 0, "Galaxy Buds", 4000 + 3000, 2, "EarbudsChain.LateEarbudsAreReadWithinTheirWindow"},
     // The level query's 400 ms unanswered, then the power query's 400 ms: two writes and the reply.
     {67, 0, "MOONDROP GM01 Pro", 2 * 400, 3},
     // Three tries of a 20 ms set-and-read, then input report 7 every 15 ms for 180 ms.
