@@ -37,15 +37,20 @@ constexpr uint32_t firstAnswerWindowMs(uint32_t waitsMs, uint32_t transfers) {
 
 // The families that listen longer for a report the device sends unasked: the
 // one window such a device may cost a scan instead.
-inline constexpr uint32_t kSteamListenWindowMs = 5000;
+// Steam controllers: 5 s of listening; on the newer adapter the read that
+// shows a controller is there, then the one that brings the battery.
+inline constexpr uint32_t kSteamListenWindowMs = firstAnswerWindowMs(5000, 2);
 inline constexpr uint32_t kRapooListenWindowMs = 5000;
 inline constexpr uint32_t kXentaListenWindowMs = 5000;
-inline constexpr uint32_t kAirPodsWatchWindowMs = 3000;
+// AirPods and Beats: fifteen 200 ms pauses of a freshly started watcher; its
+// activation and start, and the advertisement it hands over.
+inline constexpr uint32_t kAirPodsWatchWindowMs = firstAnswerWindowMs(15 * 200, 3);
 
 // The families whose exchange waits longer than kDeviceReadBudgetMs for the
 // device's first answer: that wait, once per device, instead.
-// Galaxy Buds: one RFCOMM connect of up to 4 s, then 3 s of listening.
-inline constexpr uint32_t kGalaxyBudsAnswerWindowMs = 4000 + 3000;
+// Galaxy Buds: one RFCOMM connect of up to 4 s, then 3 s of listening; the
+// connect and the receive that brings the status frame.
+inline constexpr uint32_t kGalaxyBudsAnswerWindowMs = firstAnswerWindowMs(4000 + 3000, 2);
 // AULA and MCHOSE polled receivers: the model query's one send and 1300 ms,
 // then the 4000 ms battery request, sent at 0, 1300, 2600 and 3900 ms.
 inline constexpr uint32_t kAulaAnswerWindowMs = firstAnswerWindowMs(1300 + 4000, 1 + 4 + 1);

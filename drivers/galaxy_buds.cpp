@@ -1,11 +1,11 @@
 // Samsung Galaxy Buds: connected Bluetooth devices whose name says "buds",
 // read over an RFCOMM channel. The earbuds send status frames unprompted once
 // a channel opens; three services are tried in order (the first-generation
-// Buds answer only on the third, in their own framing). The services of one
-// device share its account of scan time: one connect and one listen, the
-// longest a device may take to answer, once per device. A connect that timed
-// out, or a channel that opened and stayed silent, ends the device: the other
-// services would do the same.
+// Buds answer only on the third, in their own framing). A refused, timed-out
+// or silent service moves on to the next: earbuds may open a channel they
+// never speak on. The services of one device share its account of scan time,
+// one connect and one listen once per device, and only that account ends the
+// device early.
 #include "drivers/galaxy_buds.h"
 
 #include "devices/bluetooth_properties.h"
@@ -48,7 +48,9 @@ constexpr std::wstring_view kDeviceNodePrefix = L"BTHENUM\\DEV_";
 constexpr size_t kAddressDigits = 12;
 constexpr int32_t kConnectTimeoutMs = 4000;
 constexpr uint64_t kListenMs = 3000;
-static_assert(kGalaxyBudsAnswerWindowMs == kConnectTimeoutMs + kListenMs);
+// The connect and the receive that brings the status frame.
+constexpr uint32_t kAnswerTransfers = 2;
+static_assert(kGalaxyBudsAnswerWindowMs == firstAnswerWindowMs(kConnectTimeoutMs + kListenMs, kAnswerTransfers));
 constexpr size_t kMaxReceived = 8192;
 constexpr int kReceiveChunk = 512;
 constexpr int32_t kGraceSeconds = 180;
@@ -193,17 +195,12 @@ bool waitSocketReady(SOCKET socket, bool forWrite, int32_t ms) {
     return count > 0 && inSet(ready, socket) && !inSet(failed, socket);
 }
 
-namespace {
-
-// TimedOut: the connect, or the listen on an open channel, heard nothing.
-enum class ServiceRead { Levels, Nothing, TimedOut };
-
-ServiceRead readService(uint64_t address, const GUID& service, BudsFrameFormat format, GalaxyBudsLevels& out) {
+bool readRfcommService(uint64_t address, const GUID& service, BudsFrameFormat format, GalaxyBudsLevels& out) {
     const DeviceKey device = bluetoothDeviceKey(address);
-    if (deviceTimeLeft(device) == 0) return ServiceRead::Nothing;
+    if (deviceTimeLeft(device) == 0) return false;
     DeviceWait charged(device);
     OwnedSocket socket(win32().socket(AF_BTH, SOCK_STREAM, BTHPROTO_RFCOMM));
-    if (!socket.valid()) return ServiceRead::Nothing;
+    if (!socket.valid()) return false;
     u_long nonBlocking = 1;
     win32().ioctlsocket(socket.get(), FIONBIO, &nonBlocking);
     SOCKADDR_BTH peer{};
@@ -211,37 +208,25 @@ ServiceRead readService(uint64_t address, const GUID& service, BudsFrameFormat f
     peer.btAddr = address;
     peer.serviceClassId = service;
     peer.port = 0;
-    if (win32().connect(socket.get(), reinterpret_cast<const sockaddr*>(&peer), sizeof peer) != 0) {
-        if (win32().WSAGetLastError() != WSAEWOULDBLOCK) return ServiceRead::Nothing;
-        // A refusal also ends the wait, but early.
-        const int32_t wait = cutToDevice(device, kConnectTimeoutMs);
-        const uint64_t start = win32().GetTickCount64();
-        if (!waitSocketReady(socket.get(), true, wait))
-            return win32().GetTickCount64() - start >= static_cast<uint64_t>(wait) ? ServiceRead::TimedOut
-                                                                                   : ServiceRead::Nothing;
-    }
+    if (win32().connect(socket.get(), reinterpret_cast<const sockaddr*>(&peer), sizeof peer) != 0 &&
+        (win32().WSAGetLastError() != WSAEWOULDBLOCK ||
+         !waitSocketReady(socket.get(), true, cutToDevice(device, kConnectTimeoutMs))))
+        return false;
 
     // Listen only: the earbuds speak first.
     const Deadline listening = Deadline::after(std::min<uint64_t>(kListenMs, deviceTimeLeft(device)));
     std::vector<uint8_t> received;
     while (received.size() < kMaxReceived) {
         const uint32_t leftMs = listening.remainingMs();
-        if (leftMs == 0 || !waitSocketReady(socket.get(), false, static_cast<int32_t>(leftMs)))
-            return received.empty() && listening.passed() ? ServiceRead::TimedOut : ServiceRead::Nothing;
+        if (leftMs == 0 || !waitSocketReady(socket.get(), false, static_cast<int32_t>(leftMs))) return false;
         char chunk[kReceiveChunk];
         const int room = static_cast<int>(std::min<size_t>(kReceiveChunk, kMaxReceived - received.size()));
         const int got = win32().recv(socket.get(), chunk, room, 0);
-        if (got <= 0) return ServiceRead::Nothing;
+        if (got <= 0) return false;
         received.insert(received.end(), chunk, chunk + got);
-        if (scanGalaxyBudsFrames(received.data(), received.size(), format, out)) return ServiceRead::Levels;
+        if (scanGalaxyBudsFrames(received.data(), received.size(), format, out)) return true;
     }
-    return ServiceRead::Nothing;
-}
-
-}  // namespace
-
-bool readRfcommService(uint64_t address, const GUID& service, BudsFrameFormat format, GalaxyBudsLevels& out) {
-    return readService(address, service, format, out) == ServiceRead::Levels;
+    return false;
 }
 
 void ScanContext::scanGalaxyBuds() {
@@ -251,10 +236,10 @@ void ScanContext::scanGalaxyBuds() {
         allowDeviceWindow(bluetoothDeviceKey(candidate.address), kGalaxyBudsAnswerWindowMs);
         GalaxyBudsLevels levels;
         for (const RfcommService& s : kServices) {
-            const ServiceRead read = readService(candidate.address, s.serviceClassId, s.format, levels);
-            if (read == ServiceRead::Levels) readings.push_back(budsReading(candidate, levels));
-            // A device that let one service time out would let the others.
-            if (read != ServiceRead::Nothing) break;
+            if (readRfcommService(candidate.address, s.serviceClassId, s.format, levels)) {
+                readings.push_back(budsReading(candidate, levels));
+                break;
+            }
         }
     }
 }

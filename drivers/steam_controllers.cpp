@@ -34,8 +34,12 @@ constexpr SteamModel kSteamModels[] = {
 
 constexpr CollectionSelector kVendor = {.usagePage = 0xFF00, .inputLength = 15};
 constexpr CollectionSelector kWaitModeVendor = {.usagePage = 0xFF00, .usage = 0x0001, .inputLength = 15};
-constexpr uint32_t kListenMs = kSteamListenWindowMs;
+constexpr uint32_t kListenMs = 5000;
 constexpr int32_t kWaitModeReadMs = 250;
+// The wait-mode adapter's first read that shows a controller is there, and
+// the read that brings the battery.
+constexpr uint32_t kAnswerTransfers = 2;
+static_assert(kSteamListenWindowMs == firstAnswerWindowMs(kListenMs, kAnswerTransfers));
 constexpr size_t kMinReportLength = 15;
 constexpr uint8_t kOriginalFrame[] = {0x01, 0x00, 0x04, 0x0B};
 constexpr uint8_t kStatusReport = 0x43;
@@ -83,7 +87,7 @@ bool firstWaitModeRead(SteamSlot& slot, const Deadline& deadline) {
 // adapter costs the window once however many of its slots are silent; a
 // controller that reports is a device of its own and lifts its slot alone.
 void listenTogether(std::vector<SteamSlot>& slots, uint16_t pid) {
-    for (SteamSlot& slot : slots) allowDeviceWindow(physicalDeviceKey(*slot.info), kListenMs);
+    for (SteamSlot& slot : slots) allowDeviceWindow(physicalDeviceKey(*slot.info), kSteamListenWindowMs);
     const Deadline deadline = Deadline::after(kListenMs);
     std::vector<HidDevice*> listening;
     for (SteamSlot& slot : slots)

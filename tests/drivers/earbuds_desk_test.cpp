@@ -16,16 +16,32 @@
 
 namespace {
 
+constexpr GUID kBudsService = {0x2E73A4AD, 0x332D, 0x41FC, {0x90, 0xE2, 0x16, 0xBE, 0xF0, 0x65, 0x23, 0xF2}};
 constexpr GUID kSerialPort = {0x00001101, 0x0000, 0x1000, {0x80, 0x00, 0x00, 0x80, 0x5F, 0x9B, 0x34, 0xFB}};
+constexpr GUID kFirstGeneration = {0x00001102, 0x0000, 0x1000, {0x80, 0x00, 0x00, 0x80, 0x5F, 0x9B, 0x34, 0xFD}};
 
-TEST(EarbudsChain, OneReadingPerDevice) {
-    resetAirPodsWatcher();
-    resetAppleAdvertisements();
+// A desk of its own for one test: a fresh bus with Wine's devices, scratch
+// settings and folders, and the AirPods watcher, its cache reset around it.
+struct AppleDesk {
+    AppleDesk() {
+        resetAirPodsWatcher();
+        resetAppleAdvertisements();
+        bus.addWineVirtualDevices();
+    }
+    ~AppleDesk() {
+        resetAirPodsWatcher();
+        resetAppleAdvertisements();
+    }
     SimBus bus;
     ScratchRegistry registry;
     ScratchFolder folder;
-    bus.addWineVirtualDevices();
-    SimAdvertisementWatcher watcher(bus);
+    SimAdvertisementWatcher watcher{bus};
+};
+
+TEST(EarbudsChain, OneReadingPerDevice) {
+    AppleDesk desk;
+    SimBus& bus = desk.bus;
+    SimAdvertisementWatcher& watcher = desk.watcher;
     SimRfcommPeers peers(bus);
 
     SimBluetoothDevice pods(bus, L"Ann's AirPods Pro", 0x60F81DAA0001);
@@ -69,22 +85,39 @@ TEST(EarbudsChain, OneReadingPerDevice) {
     }
     EXPECT_EQ(watcher.activations, 1);
     EXPECT_EQ(peers.openSockets(), 0);
-    resetAirPodsWatcher();
-    resetAppleAdvertisements();
 }
 
-// RFCOMM connects of a few seconds are ordinary on Windows: earbuds whose
-// channel opens late, or that speak late, are read within one connect and one
-// listen, with the AirPods watcher and the Bluetooth battery driver around them.
-TEST(EarbudsChain, SlowEarbudsAreReadWithinOneConnectAndOneListen) {
+// RFCOMM connects of a few seconds are ordinary on Windows, and earbuds may
+// refuse a service or open a channel and never speak on it: the next service
+// is tried for as long as the device's window (one connect and one listen)
+// lasts, and earbuds that speak within it are read, up to its last read.
+TEST(EarbudsChain, LateEarbudsAreReadWithinTheirWindow) {
+    const Bytes status = hex("FD 08 00 61 00 00 50 3C 00 8E 04 DD");
+    const Bytes firstGenerationStatus = hex("FE 00 0B 61 00 00 50 3C 00 00 00 2D 98 11 EE");
+    const auto speaks = [](uint64_t connectMs, uint64_t atMs, const Bytes& frame) {
+        SimRfcommService s = SimRfcommService{}.talks({{atMs, frame}});
+        s.connectMs = connectMs;
+        return s;
+    };
+    const SimRfcommService refuses = SimRfcommService{}.refuses();
     struct Case {
         const char* what;
-        uint64_t connectMs;
-        uint64_t frameAtMs;  // after the channel opened
+        SimRfcommService services[3];  // the Buds service, the serial port, the first generation's
+        uint64_t spentMs;
     } cases[] = {
-        {"opens after 1.8 s, speaks 1 s later", 1800, 1000},
-        {"connect takes 3 s", 3000, 80},
-        {"opens at once, speaks at 2.8 s", 40, 2800},
+        {"serial port opens after 1.8 s, speaks 1 s later", {refuses, speaks(1800, 1000, status), refuses},
+         40 + 1800 + 1000},
+        {"serial-port connect takes 3 s", {refuses, speaks(3000, 80, status), refuses}, 40 + 3000 + 80},
+        {"serial port opens at once, speaks at 2.8 s", {refuses, speaks(40, 2800, status), refuses},
+         40 + 40 + 2800},
+        {"refused, a silent serial port, the third speaks 200 ms after it opens",
+         {refuses, SimRfcommService{}.silent(), speaks(40, 200, firstGenerationStatus)},
+         40 + (40 + 3000) + (40 + 200)},
+        {"refused, a serial-port connect that never settles, the third speaks at once",
+         {refuses, SimRfcommService{}.neverAnswers(), speaks(40, 10, firstGenerationStatus)},
+         40 + 4000 + (40 + 10)},
+        {"opens after 4 s and speaks 3 s later: the window's last read", {speaks(4000, 3000, status), refuses, refuses},
+         4000 + 3000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -95,10 +128,13 @@ TEST(EarbudsChain, SlowEarbudsAreReadWithinOneConnectAndOneListen) {
         SimRfcommPeers peers(bus);
         SimBluetoothDevice buds(bus, L"Galaxy Buds2 Pro", 0xB4C2E0A1B2C3);
         buds.withClassOfDevice(0x240404).withConnected(true);
-        SimRfcommService& channel = peers.add(0xB4C2E0A1B2C3, kSerialPort);
-        channel.talks({{c.frameAtMs, hex("FD 08 00 61 00 00 50 3C 00 8E 04 DD")}}).connectMs = c.connectMs;
+        peers.add(buds.address(), kBudsService) = c.services[0];
+        peers.add(buds.address(), kSerialPort) = c.services[1];
+        peers.add(buds.address(), kFirstGeneration) = c.services[2];
 
+        const uint64_t start = bus.now();
         const std::vector<DeviceReading> readings = scanAllDevices();
+        EXPECT_EQ(bus.now() - start, c.spentMs);
         EXPECT_EQ(peers.openSockets(), 0);
         EXPECT_EQ(readings.size(), 1u);
         if (readings.size() != 1) continue;
@@ -106,6 +142,28 @@ TEST(EarbudsChain, SlowEarbudsAreReadWithinOneConnectAndOneListen) {
         EXPECT_EQ(readings[0].percent, 60);
         EXPECT_EQ(readings[0].detail, L"L 80%, R 60%");
     }
+}
+
+// A freshly started watcher is waited for through fifteen pauses: AirPods
+// whose first broadcast comes only as the last pause ends are still read.
+TEST(EarbudsChain, AirPodsHeardOnlyAsTheWatchEnds) {
+    AppleDesk desk;
+    SimBus& bus = desk.bus;
+    SimAdvertisementWatcher& watcher = desk.watcher;
+    SimBluetoothDevice pods(bus, L"Ann's AirPods Pro", 0x60F81DAA0001);
+    pods.withClassOfDevice(0x240418).withConnected(true);
+    pods.addVendorProfile(kSimHandsFree, L" Hands-Free", L"_VID&0001004C_PID&2014");
+    SimAirPods broadcasts(watcher, 0x2014);
+    broadcasts.levels = {.left = 7, .right = 9, .caseLevel = 5};
+    broadcasts.broadcast(3000, 1000, 5);
+
+    const uint64_t start = bus.now();
+    const std::vector<DeviceReading> readings = scanAllDevices();
+    EXPECT_EQ(bus.now() - start, 3000u);
+    ASSERT_EQ(readings.size(), 1u);
+    EXPECT_EQ(readings[0].key, L"airpods:2014:Ann's AirPods Pro");
+    EXPECT_EQ(readings[0].percent, 70);
+    EXPECT_EQ(watcher.starts, 1);
 }
 
 }  // namespace

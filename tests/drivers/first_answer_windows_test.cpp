@@ -144,24 +144,45 @@ constexpr FirstAnswerRow kRows[] = {
     {55, 0, "Cooler Master MM712 / MM731", 500, 1 + 1},
 
     // --- Steps 56 to 73 ---
-    {56, 0, "DualShock 4, DualSense", kUnsurveyed, 0},
-    {57, 0, "Switch Pro Controller", kUnsurveyed, 0},
-    {58, 0, "Steam controllers", kUnsurveyed, 0},
-    {59, 0, "GameSir Nova", kUnsurveyed, 0},
-    {60, 0, "Flydigi Vader 5 Pro", kUnsurveyed, 0},
-    {61, 0, "GameSir Cyclone 2", kUnsurveyed, 0},
-    {62, 0, "8BitDo model table", kUnsurveyed, 0},
-    {63, 0, "BEITONG KP20", kUnsurveyed, 0},
-    {64, 0, "AirPods, Beats", kUnsurveyed, 0},
-    {65, 0, "the Phone Link companion file", kUnsurveyed, 0},
-    {66, 0, "Galaxy Buds", kUnsurveyed, 0},
-    {67, 0, "MOONDROP GM01 Pro", kUnsurveyed, 0},
-    {68, 0, "Alienware AW920H", kUnsurveyed, 0},
-    {69, 0, "MAONO PD200W", kUnsurveyed, 0},
-    {70, 0, "HeadsetControl program, every unclaimed pair", kUnsurveyed, 0},
-    {71, 0, "Bluetooth battery property", kUnsurveyed, 0},
-    {72, 0, "standard battery usages, every unclaimed collection", kUnsurveyed, 0},
-    {73, 0, "Windows.Gaming.Input, XInput", kUnsurveyed, 0},
+    // The 500 ms listen; over Bluetooth feature report 5 first, then the read.
+    {56, 0, "DualShock 4, DualSense", 500, 2},
+    // The 350 ms listen and its read.
+    {57, 0, "Switch Pro Controller", 350, 1},
+    // The 5 s listen; on the newer adapter the read that shows a controller, then the battery read.
+    {58, 0, "Steam controllers", 5000, 2, "GameControllersChain.SteamBatteryFrameAtTheEndOfTheListen"},
+    // The 800 ms reply window after the request's write.
+    {59, 0, "GameSir Nova", 800, 2},
+    // The mode query's 800 ms unanswered, then the status query's 800 ms: two writes and the reply.
+    {60, 0, "Flydigi Vader 5 Pro", 2 * 800, 3},
+    // The 1500 ms reply window after the request's write.
+    {61, 0, "GameSir Cyclone 2", 1500, 2},
+    // Status, battery and device commands of 300 ms each on the vendor collection, then the
+    // game-pad report's 600 ms: three writes, feature report 6 and the read.
+    {62, 0, "8BitDo model table", 3 * 300 + 600, 5},
+    // The 800 ms reply window after the request's write.
+    {63, 0, "BEITONG KP20", 800, 2},
+    // Fifteen 200 ms pauses of a freshly started watcher; its activation, its start and the
+    // advertisement it hands over.
+    {64, 0, "AirPods, Beats", 15 * 200, 3, "EarbudsChain.AirPodsHeardOnlyAsTheWatchEnds"},
+    // No wait: the file is opened and read.
+    {65, 0, "the Phone Link companion file", 0, 2},
+    // One connect of up to 4 s, then 3 s of listening: the connect and the receive.
+    {66, 0, "Galaxy Buds", 4000 + 3000, 2, "EarbudsChain.LateEarbudsAreReadWithinTheirWindow"},
+    // The level query's 400 ms unanswered, then the power query's 400 ms: two writes and the reply.
+    {67, 0, "MOONDROP GM01 Pro", 2 * 400, 3},
+    // Three tries of a 20 ms set-and-read, then input report 7 every 15 ms for 180 ms.
+    {68, 0, "Alienware AW920H", 3 * (20 + 12 * 15), 3 * (1 + 12)},
+    // 1000 ms from the open: the request's write and the reply.
+    {69, 0, "MAONO PD200W", 1000, 2},
+    // The program's own 1500 ms read time-out: its start, its request and read, and its output read.
+    {70, 0, "HeadsetControl program, every unclaimed pair", 1500, 4},
+    // No wait: Windows keeps the level, read as one property.
+    {71, 0, "Bluetooth battery property", 0, 1},
+    // No wait: the battery usage as a feature report, then as an input report.
+    {72, 0, "standard battery usages, every unclaimed collection", 0, 2},
+    // The 300 ms pause after the first activation; the activation, the controller list and its
+    // battery report, then XInput's state and battery information.
+    {73, 0, "Windows.Gaming.Input, XInput", 300, 5},
 };
 
 std::string stepName(uint8_t step, uint8_t subStep) {

@@ -1,6 +1,7 @@
 // Galaxy Buds: status frames decoded from bytes, and the scan against
 // simulated RFCOMM peers on the virtual clock.
 #include "devices/bluetooth_properties.h"
+#include "devices/deadline.h"
 #include "devices/scan_context.h"
 #include "drivers/galaxy_buds.h"
 #include "drivers/papi_framing.h"
@@ -176,55 +177,58 @@ TEST_F(GalaxyBuds, ServicesAreTriedInOrderUntilOneSendsAStatusFrame) {
     EXPECT_EQ(readings[0].detail, L"L -, R 70%");
 }
 
-// The services of one device share one connect and one listen: a connect
-// that times out, or a channel that opens and stays silent, ends the device,
-// and the rest are not tried.
-TEST_F(GalaxyBuds, EveryWayAServiceFailsCostsAtMostItsTimeOutsWithinTheDeviceWindow) {
+// Every way a service fails moves on to the next, each costing at most its
+// own time-outs; the services of one device share one connect and one
+// listen, and only that window ends the device before its last service.
+TEST_F(GalaxyBuds, EveryWayAServiceFailsMovesOnUntilTheDeviceWindowEnds) {
     const Bytes goodFrame = frame(BudsFrameFormat::Current, 0x61, hex("00 00 50 3C"));
+    const SimRfcommService refuses = SimRfcommService{}.refuses();
+    const SimRfcommService silent = SimRfcommService{}.silent();
+    SimRfcommService opensLate = SimRfcommService{}.silent();
+    opensLate.connectMs = 3500;
+    SimRfcommService closesAfterNoise = SimRfcommService{}.talks({{100, hex("01 02 03")}});
+    closesAfterNoise.closesAfterChunks = true;
+    SimRfcommService floods = SimRfcommService{}.talks({});
+    floods.flood = Bytes(1000, 0xAA);
     struct Case {
         const char* what;
-        SimRfcommService service;
-        uint64_t cost;  // of the first service
+        SimRfcommService services[3];
+        uint64_t cost;
         size_t received;
         size_t attempts;
     } cases[] = {
-        {"refuses", SimRfcommService{}.refuses(), 40, 0, 3},
-        {"never answers the connect", SimRfcommService{}.neverAnswers(), 4000, 0, 1},
-        {"silent", SimRfcommService{}.silent(), 40 + 3000, 0, 1},
-        {"opens late and stays silent", [] {
-             SimRfcommService s;
-             s.silent().connectMs = 3500;
-             return s;
-         }(), 3500 + 3000, 0, 1},
-        {"closes after noise", [] {
-             SimRfcommService s;
-             s.talks({{100, hex("01 02 03")}}).closesAfterChunks = true;
-             return s;
-         }(), 40 + 100, 3, 3},
-        // Bytes that are no frame may be another generation's: the next service is tried.
-        {"noise, then silence", SimRfcommService{}.talks({{100, hex("01 02 03")}}), 40 + 3000, 3, 3},
-        {"floods without a frame", [] {
-             SimRfcommService s;
-             s.talks({}).flood = Bytes(1000, 0xAA);
-             return s;
-         }(), 40 + 90, 8192, 3},
-        {"a frame after the listening time", SimRfcommService{}.talks({{3100, goodFrame}}), 40 + 3000, 0, 1},
+        {"refuses", {refuses, refuses, refuses}, 3 * 40, 0, 3},
+        {"never answers the connect", {SimRfcommService{}.neverAnswers(), refuses, refuses}, 4000 + 2 * 40, 0, 3},
+        {"silent", {silent, refuses, refuses}, 40 + 3000 + 2 * 40, 0, 3},
+        {"opens late and stays silent", {opensLate, refuses, refuses}, 3500 + 3000 + 2 * 40, 0, 3},
+        {"closes after noise", {closesAfterNoise, refuses, refuses}, 40 + 100 + 2 * 40, 3, 3},
+        // Bytes that are no frame may be another generation's.
+        {"noise, then silence", {SimRfcommService{}.talks({{100, hex("01 02 03")}}), refuses, refuses},
+         40 + 3000 + 2 * 40, 3, 3},
+        {"floods without a frame", {floods, refuses, refuses}, 40 + 90 + 2 * 40, 8192, 3},
+        {"a frame after the listening time", {SimRfcommService{}.talks({{3100, goodFrame}}), refuses, refuses},
+         40 + 3000 + 2 * 40, 0, 3},
+        // The window: one connect and one listen, and the transfers of one answer.
+        {"silent on all three", {silent, silent, silent}, kGalaxyBudsAnswerWindowMs, 0, 3},
+        {"a connect that never settles, then a silent channel",
+         {SimRfcommService{}.neverAnswers(), silent, refuses}, kGalaxyBudsAnswerWindowMs, 0, 2},
     };
     for (const Case& c : cases) {
         SimBus caseBus;
         SimRfcommPeers casePeers(caseBus);
         SimBluetoothDevice d(caseBus, L"Galaxy Buds Live", kBuds);
         d.withConnected(true);
-        casePeers.add(kBuds, kBudsService) = c.service;
-        casePeers.add(kBuds, kSerialPort).refuses();
-        casePeers.add(kBuds, kFirstGeneration).refuses();
+        casePeers.add(kBuds, kBudsService) = c.services[0];
+        casePeers.add(kBuds, kSerialPort) = c.services[1];
+        casePeers.add(kBuds, kFirstGeneration) = c.services[2];
         ScanContext ctx;
         const uint64_t t0 = caseBus.now();
         ctx.scanGalaxyBuds();
         EXPECT_TRUE(ctx.readings.empty()) << c.what;
-        EXPECT_EQ(caseBus.now() - t0, c.cost + 40 * (c.attempts - 1)) << c.what;
+        EXPECT_EQ(caseBus.now() - t0, c.cost) << c.what;
         EXPECT_EQ(casePeers.bytesReceived, c.received) << c.what;
         EXPECT_EQ(casePeers.attempts.size(), c.attempts) << c.what;
+        EXPECT_EQ(casePeers.openSockets(), 0) << c.what;
     }
 }
 

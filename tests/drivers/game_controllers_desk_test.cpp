@@ -74,4 +74,30 @@ TEST(GameControllersChain, OneReadingPerController) {
     resetEightBitDoState();
 }
 
+// The newer Steam adapter's controller streams state frames at once but its
+// battery frame only as the 5 s listen ends: the adapter's window holds the
+// read that shows the controller and the one that brings the battery.
+TEST(GameControllersChain, SteamBatteryFrameAtTheEndOfTheListen) {
+    SimBus bus;
+    ScratchRegistry registry;
+    ScratchFolder folder;
+    bus.addWineVirtualDevices();
+    const uint64_t start = bus.now();
+    SimSteamController late(bus, 0x1304, 1, false, 0, 4995);
+    late.level = 64;
+
+    const std::vector<DeviceReading> readings = scanAllDevices();
+    ASSERT_EQ(readings.size(), 1u);
+    EXPECT_TRUE(readings[0].key.starts_with(L"steam:1304:"));
+    EXPECT_EQ(readings[0].percent, 64);
+    // The listen began with the scan, so the frame came at its end.
+    const auto& asked = late.collection.requests;
+    const auto listen = std::find_if(asked.begin(), asked.end(), [](const SimRequest& q) {
+        return q.kind == SimRequest::Open && (q.access & GENERIC_WRITE);
+    });
+    ASSERT_NE(listen, asked.end());
+    EXPECT_EQ(listen->time, start);
+    EXPECT_GE(bus.now() - start, 4995u);
+}
+
 }  // namespace

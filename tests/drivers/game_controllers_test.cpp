@@ -266,7 +266,7 @@ TEST(SteamControllers, IdleSlotsHoldTheWindowExceptInWaitMode) {
     // The adapter's slots are listened to together: one window for the
     // adapter, and a live slot after idle ones is still heard.
     ASSERT_EQ(s.ctx.readings.size(), 1u);
-    expectWindow(s.deviceMs, kSteamListenWindowMs);
+    expectWindow(s.deviceMs, 5000);
 
     // The newer adapter's silent slot gives up after its first 250 ms read.
     SimBus wait;

@@ -60,7 +60,8 @@ SimSwitchProPad::SimSwitchProPad(SimBus& bus, int instance)
         2, kPeriodMs);
 }
 
-SimSteamController::SimSteamController(SimBus& bus, uint16_t pid, int slot, bool idle, int instance)
+SimSteamController::SimSteamController(SimBus& bus, uint16_t pid, int slot, bool idle, int instance,
+                                       uint64_t batteryFirstMs)
     : collection(bus.add(simHidPath(kValve, pid, pid == 0x1302 || pid == 0x1303 ? 2 : slot, 0, instance), kValve, pid,
                          0xFF00, 0x0001, 65, 65, 65)),
       pid_(pid) {
@@ -74,7 +75,7 @@ SimSteamController::SimSteamController(SimBus& bus, uint16_t pid, int slot, bool
             return r;
         },
         3, kStatePeriodMs);
-    collection.streamInputForever([this] { return batteryFrame(); }, 420, kBatteryPeriodMs);
+    collection.streamInputForever([this] { return batteryFrame(); }, batteryFirstMs, kBatteryPeriodMs);
 }
 
 Bytes SimSteamController::batteryFrame() const {

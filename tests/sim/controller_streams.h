@@ -44,10 +44,12 @@ public:
 // A Steam controller's vendor collection: on its cable (0x1302), over
 // Bluetooth (0x1303), or one slot of a wireless adapter (0x1142, 0x1304,
 // 0x1305). A slot without a controller sends nothing. The controller sends
-// state frames often and its battery frame once a second.
+// state frames often and its battery frame once a second, the first one
+// batteryFirstMs after it is plugged in (or paired).
 class SimSteamController {
 public:
-    SimSteamController(SimBus& bus, uint16_t pid, int slot = 1, bool idle = false, int instance = 0);
+    SimSteamController(SimBus& bus, uint16_t pid, int slot = 1, bool idle = false, int instance = 0,
+                       uint64_t batteryFirstMs = 420);
     uint8_t level = 80;
     bool charging = false;
     SimCollection& collection;
