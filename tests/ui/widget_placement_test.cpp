@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <string>
 #include <utility>
 
@@ -380,6 +381,47 @@ TEST_F(WidgetPlacement, AWidgetsButtonAtTheFarEndLeavesTheRoomUpToIt) {
                     EXPECT_EQ(widgetTooltipText, L"every device");
                     destroyTaskbarWidget();
                 }
+    setTaskbarInspector(nullptr);
+}
+
+// UI Automation may answer anything: a widgets-button rectangle counts only
+// as far as it lies on the taskbar, so none widens the room beyond it.
+TEST_F(WidgetPlacement, AProbedRectangleCountsOnlyOnTheTaskbar) {
+    struct Case {
+        const char* what;
+        MainTaskbarInspector probe;
+        bool clear;  // what lies on the taskbar leaves the widget beside the notification area
+    };
+    static Case cases[] = {
+        {"left edge near LONG_MIN", MainTaskbarInspector(RECT{LONG_MIN + 1, 1032, 52, 1080}), true},
+        {"right edge near LONG_MAX", MainTaskbarInspector(RECT{1868, 1032, LONG_MAX, 1080}), true},
+        {"every edge at its extreme", MainTaskbarInspector(RECT{LONG_MIN, LONG_MIN, LONG_MAX, LONG_MAX}), false},
+        {"inverted", MainTaskbarInspector(RECT{LONG_MAX, 1032, LONG_MIN, 1080}), true},
+        {"empty, far out", MainTaskbarInspector(RECT{LONG_MIN, 1032, LONG_MIN, 1080}), true},
+        {"beyond the taskbar's end", MainTaskbarInspector(RECT{LONG_MAX - 10, 1032, LONG_MAX, 1080}), true},
+    };
+    for (const bool rtl : {false, true})
+        for (Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (rtl ? ", mirrored" : ""));
+            SimTaskbarShape shape;
+            shape.visible = true;
+            shape.rtl = rtl;
+            SimTaskbar taskbar(shape);
+            setTaskbarInspector(&c.probe);
+            create();
+            setWidgetItems(mice(300), L"every device");
+            probeNow(c.probe);
+            const RECT bar = screenRect(taskbar.taskbar), widget = screenRect(mainWidget);
+            const RECT notify = screenRect(taskbar.notifyArea);
+            EXPECT_LE(roomForMainWidget(), bar.right - bar.left);
+            EXPECT_LE(mainWidgetSize.width, bar.right - bar.left);
+            if (c.clear) {
+                EXPECT_EQ(rtl ? widget.left : widget.right, rtl ? notify.right + 2 : notify.left - 2);
+                EXPECT_GE(widget.left, bar.left);
+                EXPECT_LE(widget.right, bar.right);
+            }
+            destroyTaskbarWidget();
+        }
     setTaskbarInspector(nullptr);
 }
 
