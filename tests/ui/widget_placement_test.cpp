@@ -445,19 +445,27 @@ TEST_F(WidgetPlacement, MeasuredTaskButtonsBoundTheWidget) {
             create();
             setWidgetItems(mice(16), L"every device");
             probeNow(probe);
-            const RECT widget = screenRect(mainWidget), notify = screenRect(taskbar.notifyArea);
-            EXPECT_EQ(rtl ? widget.left : widget.right, rtl ? notify.right + 2 : notify.left - 2);
-            // Where the task buttons end, and the gap.
-            const long end = rtl ? 740 - 2 : 1180 + 2;
-            if (!measured) {
-                // Sixteen devices reach over them.
-                EXPECT_TRUE(rtl ? widget.right > end : widget.left < end);
-            } else if (rtl) {
-                EXPECT_LE(widget.right, end);
-                EXPECT_LT(end - widget.right, 80);
-            } else {
-                EXPECT_GE(widget.left, end);
-                EXPECT_LT(widget.left - end, 80);
+            const auto check = [&] {
+                const RECT widget = screenRect(mainWidget), notify = screenRect(taskbar.notifyArea);
+                EXPECT_EQ(rtl ? widget.left : widget.right, rtl ? notify.right + 2 : notify.left - 2);
+                // Where the task buttons end, and the gap.
+                const long end = rtl ? 740 - 2 : 1180 + 2;
+                if (!measured) {
+                    // Sixteen devices reach over them.
+                    EXPECT_TRUE(rtl ? widget.right > end : widget.left < end);
+                } else if (rtl) {
+                    EXPECT_LE(widget.right, end);
+                    EXPECT_LT(end - widget.right, 80);
+                } else {
+                    EXPECT_GE(widget.left, end);
+                    EXPECT_LT(widget.left - end, 80);
+                }
+            };
+            check();
+            // A pass that cannot read the tree keeps the bound measured before it.
+            if (measured) {
+                probeNow(unmeasured);
+                check();
             }
             // The devices left out of the picture are still in the tooltip.
             EXPECT_EQ(widgetItems.size(), 16u);
