@@ -122,6 +122,7 @@ TEST(TaskbarProbe, TheButtonIsPublishedOnlyForTheCurrentTarget) {
     setTarget(y);
     ProbeResults results;
     results.widgetsButton = {10, 20, 30, 40};
+    results.taskButtonsRead = true;
     results.hasTaskButtons = true;
     results.taskButtons = {700, 1220};
     results.layouts.push_back(TaskbarLayout{x, true});
