@@ -1,41 +1,68 @@
-# A check of how the test programs are run, not of the program: the probe goes
-# wrong in each way a test program can, and run_test_program.cmake must fail it
-# within seconds; a crash that starts a debugger instead would wait for ctest's
-# time-out or end with code 0. A finished probe must still pass, so a runner
-# that fails everything is caught too, and so is one that passes the caller's
-# GTEST_FILTER on: the probe then runs no test, as GoogleTest would.
+# A check of how the test programs are run, not of the program: the probe, a
+# GoogleTest program of three tests, goes wrong in each way a test program
+# can, and run_test_program.cmake must fail it within seconds; a crash that
+# starts a debugger instead would wait for ctest's time-out or end with code 0.
+# A finished probe must pass with all three tests run, whatever the caller's
+# shell holds, so a runner that fails everything is caught, and so is one that
+# lets the shell narrow what the program runs.
 # usage: cmake -DPROBE=crash_probe.exe [-DEMULATOR=wine] -P crash_check.cmake
 cmake_minimum_required(VERSION 3.20)
 set(runner ${CMAKE_COMMAND} -P ${CMAKE_CURRENT_LIST_DIR}/run_test_program.cmake --)
 set(seconds 10)
-set(ENV{GTEST_FILTER} "NoSuchTest.*")
-# way, then what the runner must say of it
-set(ways
-  pass passes
-  crash fails
-  crash-after-pass fails
-  quiet-exit fails
-  failed-exit fails
-  no-test fails)
+# way, the caller's variables (NAME=VALUE, comma-separated; - for none), then
+# what the runner must say of it
+set(runs
+  pass                -                                         passes
+  pass                GTEST_FILTER=NoSuchTest.*                 passes
+  pass                gtest_filter=Probe.First                  passes
+  pass                Gtest_Filter=Probe.First                  passes
+  pass                TESTBRIDGE_TEST_ONLY=Probe.First          passes
+  pass                gtest_total_shards=3,gtest_shard_index=1  passes
+  pass                ＧTEST_FILTER=Probe.First                  passes
+  pass                ＧTEST_TOTAL_SHARDS=3,ＧTEST_SHARD_INDEX=1  passes
+  crash               -                                         fails
+  crash-after-pass    -                                         fails
+  quiet-exit          -                                         fails
+  fake-summary        -                                         fails
+  failed-exit         -                                         fails
+  no-test             -                                         fails
+  self-sharded        -                                         fails)
 
 # The run's output as it came, then the verdict (which CMake rewraps).
 macro(reject reason)
   message("${output}")
-  message(FATAL_ERROR "probe '${way}': ${reason}")
+  message(FATAL_ERROR "probe '${way}' with '${shell}': ${reason}")
 endmacro()
 
-while(ways)
-  list(POP_FRONT ways way expected)
+while(runs)
+  list(POP_FRONT runs way shell expected)
+  string(REPLACE "," ";" variables "${shell}")
+  list(REMOVE_ITEM variables -)
+  foreach(variable IN LISTS variables)
+    string(REGEX MATCH "^([^=]+)=(.*)$" setting "${variable}")
+    set(ENV{${CMAKE_MATCH_1}} "${CMAKE_MATCH_2}")
+  endforeach()
   execute_process(COMMAND ${runner} ${EMULATOR} ${PROBE} ${way}
                   RESULT_VARIABLE code OUTPUT_VARIABLE output ERROR_VARIABLE output
                   TIMEOUT ${seconds})
+  foreach(variable IN LISTS variables)
+    string(REGEX MATCH "^([^=]+)=" setting "${variable}")
+    unset(ENV{${CMAKE_MATCH_1}})
+  endforeach()
   if(code MATCHES "timeout")
     reject("the run did not end within ${seconds} s")
   elseif(NOT code MATCHES "^[0-9]+$")
     reject("the runner did not run (${code})")
   endif()
-  if(expected STREQUAL passes AND NOT code EQUAL 0)
-    reject("a finished test program was failed")
+  if(expected STREQUAL passes)
+    if(NOT code EQUAL 0)
+      reject("a finished test program was failed")
+    endif()
+    string(REGEX MATCHALL "\\[       OK \\] Probe\\.(First|Second|Third) " ran "${output}")
+    list(LENGTH ran ran)
+    if(NOT ran EQUAL 3)
+      reject("the probe ran ${ran} of its 3 tests")
+    endif()
   endif()
   if(expected STREQUAL fails)
     if(NOT output MATCHES "crash_probe: ${way}\r?\n")
@@ -45,5 +72,5 @@ while(ways)
       reject("a broken test program was passed")
     endif()
   endif()
-  message("probe '${way}' ${expected}")
+  message("probe '${way}' with '${shell}' ${expected}")
 endwhile()

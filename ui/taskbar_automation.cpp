@@ -4,6 +4,7 @@
 #include "ui/uia_client.h"
 
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -43,30 +44,34 @@ bool createStringPropertyCondition(uia::IUIAutomation* automation, int property,
     return SUCCEEDED(hr) && out;
 }
 
-std::vector<XRange> rangesOf(uia::IUIAutomationElement* root, uia::IUIAutomationCondition* condition) {
+// The x ranges of the root's descendants that meet the condition; false when
+// any of them could not be read, as a partial list would understate the
+// elements it bounds.
+bool rangesOf(uia::IUIAutomationElement* root, uia::IUIAutomationCondition* condition, std::vector<XRange>& out) {
     std::vector<XRange> ranges;
     ComRef<uia::IUIAutomationElementArray> found;
     int length = 0;
     if (FAILED(root->FindAll(uia::kTreeScopeDescendants, condition, found.out())) || !found ||
         FAILED(found->get_Length(&length)))
-        return ranges;
+        return false;
     for (int i = 0; i < length; ++i) {
         ComRef<uia::IUIAutomationElement> element;
         RECT r{};
-        if (SUCCEEDED(found->GetElement(i, element.out())) && element &&
-            SUCCEEDED(element->get_CurrentBoundingRectangle(&r)))
-            ranges.push_back({r.left, r.right});
+        if (FAILED(found->GetElement(i, element.out())) || !element ||
+            FAILED(element->get_CurrentBoundingRectangle(&r)))
+            return false;
+        ranges.push_back({r.left, r.right});
     }
-    return ranges;
+    out = std::move(ranges);
+    return true;
 }
 
 class AutomationInspector : public TaskbarInspector {
 public:
-    AutomationInspector() {
-        void* object = nullptr;
-        if (SUCCEEDED(late::CoCreateInstance(uia::kClsidCUIAutomation, nullptr, CLSCTX_INPROC_SERVER, uia::kIidIUIAutomation,
-                                       &object)))
-            *automation_.out() = static_cast<uia::IUIAutomation*>(object);
+    // Takes a reference of its own; null finds nothing.
+    explicit AutomationInspector(uia::IUIAutomation* automation) {
+        if (automation) automation->AddRef();
+        *automation_.out() = automation;
     }
 
     RECT widgetsButton(HWND target) override {
@@ -98,12 +103,10 @@ public:
         ComRef<uia::IUIAutomationElement> root;
         if (FAILED(automation_->ElementFromHandle(taskbar, root.out())) || !root) return false;
         ComRef<uia::IUIAutomationCondition> tray, task;
-        if (createStringPropertyCondition(automation_.get(), uia::kAutomationIdProperty, L"SystemTrayIcon", tray))
-            icons = rangesOf(root.get(), tray.get());
-        if (createStringPropertyCondition(automation_.get(), uia::kClassNameProperty,
-                                          L"Taskbar.TaskListButtonAutomationPeer", task))
-            buttons = rangesOf(root.get(), task.get());
-        return true;
+        return createStringPropertyCondition(automation_.get(), uia::kAutomationIdProperty, L"SystemTrayIcon", tray) &&
+               createStringPropertyCondition(automation_.get(), uia::kClassNameProperty,
+                                             L"Taskbar.TaskListButtonAutomationPeer", task) &&
+               rangesOf(root.get(), tray.get(), icons) && rangesOf(root.get(), task.get(), buttons);
     }
 
 private:
@@ -115,5 +118,14 @@ private:
 }  // namespace
 
 std::unique_ptr<TaskbarInspector> makeAutomationInspector() {
-    return std::make_unique<AutomationInspector>();
+    ComRef<uia::IUIAutomation> automation;
+    void* object = nullptr;
+    if (SUCCEEDED(late::CoCreateInstance(uia::kClsidCUIAutomation, nullptr, CLSCTX_INPROC_SERVER,
+                                         uia::kIidIUIAutomation, &object)))
+        *automation.out() = static_cast<uia::IUIAutomation*>(object);
+    return makeAutomationInspector(automation.get());
+}
+
+std::unique_ptr<TaskbarInspector> makeAutomationInspector(uia::IUIAutomation* automation) {
+    return std::make_unique<AutomationInspector>(automation);
 }

@@ -143,12 +143,15 @@ ProbeResults probePass(HWND target, bool measure, TaskbarInspector& inspector) {
     ProbeResults results;
     if (!target) return results;
     results.widgetsButton = inspector.widgetsButton(target);
-    // A bridge lays the task buttons out itself; only the tree shows where they end.
+    // A bridge lays the task buttons out itself; only the tree shows where they
+    // end. Without one there is nothing to measure, and that is known too.
     RECT span{};
     std::vector<XRange> icons, buttons;
-    if (FindWindowExW(target, nullptr, kBridgeClass, nullptr) && GetWindowRect(target, &span) &&
-        inspector.trayAndTaskButtons(target, icons, buttons)) {
+    if (!FindWindowExW(target, nullptr, kBridgeClass, nullptr)) {
+        results.taskButtonsRead = true;
+    } else if (GetWindowRect(target, &span) && inspector.trayAndTaskButtons(target, icons, buttons)) {
         const bool rtl = (GetWindowLongW(target, GWL_EXSTYLE) & WS_EX_LAYOUTRTL) != 0;
+        results.taskButtonsRead = true;
         results.hasTaskButtons = taskButtonExtentOf(buttons, icons, span.left, span.right, rtl, results.taskButtons);
     }
     if (!measure) return results;
@@ -176,10 +179,15 @@ ProbeResults probePass(HWND target, bool measure, TaskbarInspector& inspector) {
 void publishProbeResults(HWND target, ProbeResults results) {
     AcquireSRWLockExclusive(&taskbarProbeLock);
     if (target && target == probeTarget) {
+        // One pass that could not read the tree says nothing against the extent
+        // last measured on this taskbar; dropping it would let the main widget
+        // spread over the task buttons until the next pass.
+        if (results.taskButtonsRead || probedTaskbar != target) {
+            hasTaskButtonExtent = results.hasTaskButtons;
+            taskButtonExtent = results.taskButtons;
+        }
         probedTaskbar = target;
         widgetsButtonRect = results.widgetsButton;
-        hasTaskButtonExtent = results.hasTaskButtons;
-        taskButtonExtent = results.taskButtons;
     }
     taskbarLayouts.swap(results.layouts);
     ReleaseSRWLockExclusive(&taskbarProbeLock);

@@ -74,6 +74,9 @@ public:
 
 struct ProbeResults {
     RECT widgetsButton{};
+    // Whether the pass learnt where the target's task buttons are, found or
+    // not; one that could not read them leaves the last extent standing.
+    bool taskButtonsRead = false;
     bool hasTaskButtons = false;
     XRange taskButtons;
     std::vector<TaskbarLayout> layouts;
@@ -83,7 +86,8 @@ struct ProbeResults {
 // layout of every secondary taskbar with a composition bridge child.
 ProbeResults probePass(HWND target, bool measure, TaskbarInspector& inspector);
 // Swaps the results in: the target's rectangle and extent only while target
-// is still the one to inspect, the layouts always.
+// is still the one to inspect (the extent only when read, or when the last
+// one was another taskbar's), the layouts always.
 void publishProbeResults(HWND target, ProbeResults results);
 // Makes the inspector the thread uses from its next pass (tests); null: the real one.
 void setTaskbarInspector(TaskbarInspector* inspector);

@@ -7,9 +7,14 @@ int clampTaskbarOffset(long long offset) {
     return static_cast<int>(std::clamp<long long>(offset, -kTaskbarOffsetLimit, kTaskbarOffsetLimit));
 }
 
-bool widgetsButtonOnTaskbar(const RECT& b, const RECT& taskbar) {
-    const bool empty = b.right <= b.left || b.bottom <= b.top;
-    return !empty && b.top < taskbar.bottom && b.bottom > taskbar.top;
+RECT probedOnTaskbar(const RECT& probed, const RECT& taskbar) {
+    const RECT on{std::max(probed.left, taskbar.left), std::max(probed.top, taskbar.top),
+                  std::min(probed.right, taskbar.right), std::min(probed.bottom, taskbar.bottom)};
+    return on.left < on.right && on.top < on.bottom ? on : RECT{};
+}
+
+long probedXOnTaskbar(long x, const RECT& taskbar) {
+    return std::clamp(x, taskbar.left, std::max(taskbar.left, taskbar.right));
 }
 
 long horizontalAnchor(const RECT& notifyArea, bool rtl, const std::vector<AvoidedWindow>& feeds,
@@ -18,9 +23,10 @@ long horizontalAnchor(const RECT& notifyArea, bool rtl, const std::vector<Avoide
     if (!rtl)
         for (const AvoidedWindow& f : feeds)
             if (f.visible && f.left < c && f.left < f.right) c = f.left;
-    if (widgetsButtonOnTaskbar(widgetsButton, taskbar)) {
-        if (!rtl && widgetsButton.right > c - widgetWidth - gap) c = std::min(c, widgetsButton.left);
-        if (rtl && widgetsButton.left < c + widgetWidth + gap) c = std::max(c, widgetsButton.right);
+    const RECT button = probedOnTaskbar(widgetsButton, taskbar);
+    if (button.left < button.right) {
+        if (!rtl && button.right > c - widgetWidth - gap) c = std::min(c, button.left);
+        if (rtl && button.left < c + widgetWidth + gap) c = std::max(c, button.right);
     }
     return c;
 }
@@ -69,8 +75,8 @@ SecondaryPlacement secondaryPlacement(const SecondaryAnchors& a, const RECT& tas
     if (a.bridge) {
         p.usable = a.layoutValid;
         if (a.layoutValid) {
-            if (a.trayLeft) right = *a.trayLeft;
-            if (a.taskListRight) p.limit = *a.taskListRight + s4;
+            if (a.trayLeft) right = probedXOnTaskbar(*a.trayLeft, taskbar);
+            if (a.taskListRight) p.limit = probedXOnTaskbar(*a.taskListRight, taskbar) + s4;
         }
     } else {
         p.usable = true;

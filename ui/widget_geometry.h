@@ -19,13 +19,18 @@ struct AvoidedWindow {
     bool visible = false;
 };
 
-// Whether a probed widgets-button rectangle is one on this taskbar: not
-// empty, and level with it (not on another monitor's taskbar height).
-bool widgetsButtonOnTaskbar(const RECT& widgetsButton, const RECT& taskbar);
+// A probed rectangle cut to the taskbar, or an empty one (all zero) where
+// it does not lie on it (another monitor's taskbar, inverted, empty). UI
+// Automation may answer anything: cut first, no answer reaches past the
+// taskbar or overflows the arithmetic done with it.
+RECT probedOnTaskbar(const RECT& probed, const RECT& taskbar);
+// A probed screen x kept within the taskbar's span.
+long probedXOnTaskbar(long x, const RECT& taskbar);
 
 // The screen x the main widget's right edge anchors to on a horizontal taskbar:
 // the notification area's near edge, moved left past feeds windows and the
-// widgets button where they would overlap. gap is s(2).
+// widgets button where they would overlap. gap is s(2). The button counts
+// only as far as it lies on the taskbar.
 long horizontalAnchor(const RECT& notifyArea, bool rtl, const std::vector<AvoidedWindow>& feeds,
                       const RECT& widgetsButton, const RECT& taskbar, int widgetWidth, int gap);
 // Client x from the anchor already converted to client coordinates.
@@ -60,7 +65,8 @@ struct SecondaryPlacement {
     long x = 0;      // screen
     long limit = 0;  // the widget may not start left of it
 };
-// What a secondary taskbar's probe layout offers (TaskbarLayout's measurements).
+// What a secondary taskbar's probe layout offers (TaskbarLayout's
+// measurements, which count only within the taskbar's span).
 struct SecondaryAnchors {
     bool bridge = false;  // measured by the probe; then layout* apply
     bool layoutValid = false;

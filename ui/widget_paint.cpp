@@ -191,9 +191,13 @@ WidgetGeometry layoutWidgetRuns(WidgetRuns& runs, bool vertical, bool stacked, i
             const int boltW = item.bolt >= 0 ? s(kBoltGap) + r[item.bolt].mask.width : 0;
             glyph.x = (clientW - glyph.mask.width) / 2;
             glyph.y = y;
-            // The label hangs below the glyph further than the row gap: the
-            // text starts below it, so the label never covers its top rows.
-            y += std::max(s(kStackedRowGap) + glyph.mask.height, labelDepth(runs, item));
+            // The label hangs below the glyph further than the row gap, and a
+            // bolt taller than its text reaches above the text: the text row
+            // starts low enough that neither starts on the label or its halo,
+            // which are drawn after them.
+            const int labelFree = labelDepth(runs, item);  // 0 without a label
+            const int boltRise = item.bolt >= 0 ? std::max(0, (r[item.bolt].mask.height - text.mask.height) / 2) : 0;
+            y += std::max(s(kStackedRowGap) + glyph.mask.height, labelFree > 0 ? labelFree + boltRise : 0);
             text.x = (clientW - text.mask.width - boltW) / 2;
             text.y = y;
             if (item.bolt >= 0) {

@@ -112,6 +112,20 @@ int notifyTopInClient(const RECT& notifyArea) {
     return top.y;
 }
 
+// The probe's widgets button, as far as it lies on the taskbar.
+RECT probedWidgetsButton(const RECT& taskbar) {
+    return probedOnTaskbar(currentWidgetsButtonRect(), taskbar);
+}
+
+// The probe's task-button extent, as far as it lies on the taskbar; false when none does.
+bool probedTaskButtons(const RECT& taskbar, XRange& out) {
+    XRange measured;
+    if (!currentTaskButtonExtent(measured)) return false;
+    const RECT on = probedOnTaskbar(RECT{measured.left, taskbar.top, measured.right, taskbar.bottom}, taskbar);
+    out = {on.left, on.right};
+    return on.left < on.right;
+}
+
 bool topmostAmongSiblings(HWND window) {
     return GetWindow(window, GW_HWNDPREV) == nullptr;
 }
@@ -150,7 +164,7 @@ void placeVertical(const RECT& notifyArea) {
 
 void placeHorizontal(const RECT& notifyArea, const RECT& taskbar) {
     const auto [w, h] = mainWidgetSize;
-    const RECT button = currentWidgetsButtonRect();
+    const RECT button = probedWidgetsButton(taskbar);
     const int gap = scaleForDpi(2);
     const long c = horizontalAnchor(notifyArea, isRtl(mainTaskbar), feedsWindows(), button, taskbar, w, gap);
     // On a mirrored taskbar client x runs leftwards from the right edge, so the
@@ -204,14 +218,14 @@ int roomForMainWidget() {
     bounds.anchor = toClientX(
         mainTaskbar, horizontalAnchor(notifyArea, isRtl(mainTaskbar), feedsWindows(), RECT{}, taskbar, 0, gap));
     bounds.start = hasBand ? band.left : 0;
-    const RECT button = currentWidgetsButtonRect();
-    if (widgetsButtonOnTaskbar(button, taskbar)) {
+    const RECT button = probedWidgetsButton(taskbar);
+    if (button.left < button.right) {
         const XRange b = clientSpan(button.left, button.right);
         bounds.buttonFar = b.left;
         bounds.buttonNear = b.right;
     }
     XRange taskButtons;
-    if (currentTaskButtonExtent(taskButtons))
+    if (probedTaskButtons(taskbar, taskButtons))
         bounds.taskButtonsEnd = clientSpan(taskButtons.left, taskButtons.right).right;
     return horizontalRoom(bounds, gap, offset);
 }

@@ -125,9 +125,11 @@ int wmain(int argc, wchar_t** argv) {
     ReadingVector readings;
     makeDemoReadings(readings);
     // Some variety the demo list lacks: a device known only by its last
-    // level, a low one, a status word and two devices told apart by labels.
+    // level, a low one, a status word, two devices told apart by labels, and
+    // a labelled one charging behind a narrow text, whose bolt sits near the label.
     readings[1].percent = -1;
     readings.push_back(makeDemoReading(L"demo:low", L"Logitech G305", DeviceKind::Mouse, 9, 0x046D, false));
+    readings.push_back(makeDemoReading(L"demo:charging", L"Pulsar X2", DeviceKind::Mouse, 5, 0, true));
     readings.push_back(makeDemoReading(L"demo:kb", L"Keychron K3", DeviceKind::Keyboard, 40, 0, false));
     readings.back().status = L"Medium";
     std::vector<WidgetSource> sources;

@@ -14,13 +14,14 @@ class FakeInspector : public TaskbarInspector {
 public:
     RECT button{};
     std::vector<XRange> icons, buttons;
+    bool readable = true;
     std::vector<HWND> asked;
     RECT widgetsButton(HWND) override { return button; }
     bool trayAndTaskButtons(HWND taskbar, std::vector<XRange>& i, std::vector<XRange>& b) override {
         asked.push_back(taskbar);
         i = icons;
         b = buttons;
-        return true;
+        return readable;
     }
 };
 
@@ -76,11 +77,52 @@ TEST(TaskbarProbe, TheMainTaskButtonsAreMeasuredOnlyWhereABridgeLaysThemOut) {
     }
 }
 
+TEST(TaskbarProbe, OnlyAPassThatReadTheTaskButtonsReplacesTheirExtent) {
+    FakeInspector inspector;
+    inspector.icons = {{1710, 1734}};
+    inspector.buttons = {{700, 748}, {1172, 1220}};
+    SimTaskbarShape shape;
+    shape.compositionBridge = true;
+    SimTaskbar taskbar(shape), other(shape);
+    setTarget(taskbar.taskbar);
+    const auto pass = [&](HWND target) { publishProbeResults(target, probePass(target, false, inspector)); };
+    const auto extentRight = [] {
+        XRange extent;
+        return currentTaskButtonExtent(extent) ? extent.right : -1L;
+    };
+    pass(taskbar.taskbar);
+    EXPECT_EQ(extentRight(), 1220);
+    // The tree could not be read: the last extent stands, pass after pass.
+    inspector.readable = false;
+    pass(taskbar.taskbar);
+    pass(taskbar.taskbar);
+    EXPECT_EQ(extentRight(), 1220);
+    // Read again: it replaces the extent, also with none.
+    inspector.readable = true;
+    inspector.buttons = {{700, 748}};
+    pass(taskbar.taskbar);
+    EXPECT_EQ(extentRight(), 748);
+    inspector.buttons.clear();
+    pass(taskbar.taskbar);
+    EXPECT_EQ(extentRight(), -1);
+    // A new target that could not be read is not given the old one's extent.
+    inspector.buttons = {{700, 748}};
+    pass(taskbar.taskbar);
+    AcquireSRWLockExclusive(&taskbarProbeLock);
+    probeTarget = other.taskbar;
+    ReleaseSRWLockExclusive(&taskbarProbeLock);
+    inspector.readable = false;
+    pass(other.taskbar);
+    EXPECT_EQ(extentRight(), -1);
+    setTarget(nullptr);
+}
+
 TEST(TaskbarProbe, TheButtonIsPublishedOnlyForTheCurrentTarget) {
     const HWND x = reinterpret_cast<HWND>(0x100), y = reinterpret_cast<HWND>(0x200);
     setTarget(y);
     ProbeResults results;
     results.widgetsButton = {10, 20, 30, 40};
+    results.taskButtonsRead = true;
     results.hasTaskButtons = true;
     results.taskButtons = {700, 1220};
     results.layouts.push_back(TaskbarLayout{x, true});

@@ -47,6 +47,34 @@ TEST(WidgetGeometry, HorizontalAnchorKeepsLeftOfFeedsAndTheWidgetsButton) {
     EXPECT_EQ(mainXFromAnchor(1700, 120, 2, 15), 1563);
 }
 
+TEST(WidgetGeometry, ProbedRectanglesAreCutToTheTaskbar) {
+    const RECT bar{0, 1032, 1920, 1080};
+    struct Case {
+        const char* what;
+        RECT probed, on;
+    } cases[] = {
+        {"inside", {8, 1032, 52, 1080}, {8, 1032, 52, 1080}},
+        {"left edge at LONG_MIN", {LONG_MIN, 1032, 52, 1080}, {0, 1032, 52, 1080}},
+        {"right edge at LONG_MAX", {1868, 1032, LONG_MAX, 1080}, {1868, 1032, 1920, 1080}},
+        {"every edge at its extreme", {LONG_MIN, LONG_MIN, LONG_MAX, LONG_MAX}, bar},
+        {"inverted", {LONG_MAX, 1032, LONG_MIN, 1080}, {}},
+        {"inverted on the taskbar", {52, 1032, 8, 1080}, {}},
+        {"empty", {100, 1032, 100, 1080}, {}},
+        {"beyond the taskbar's end", {LONG_MAX - 10, 1032, LONG_MAX, 1080}, {}},
+        {"another monitor's taskbar height", {8, 0, 52, 48}, {}},
+    };
+    for (const Case& c : cases) {
+        const RECT on = probedOnTaskbar(c.probed, bar);
+        EXPECT_TRUE(on.left == c.on.left && on.top == c.on.top && on.right == c.on.right && on.bottom == c.on.bottom)
+            << c.what << ": " << on.left << ", " << on.top << ", " << on.right << ", " << on.bottom;
+    }
+    EXPECT_EQ(probedXOnTaskbar(LONG_MIN, bar), 0);
+    EXPECT_EQ(probedXOnTaskbar(LONG_MAX, bar), 1920);
+    EXPECT_EQ(probedXOnTaskbar(700, bar), 700);
+    // The anchor moves for the part of a button that lies on the taskbar, and no further.
+    EXPECT_EQ(horizontalAnchor(RECT{1700, 1032, 1920, 1080}, false, {}, RECT{LONG_MIN, 1032, 1660, 1080}, bar, 120, 2), 0);
+}
+
 TEST(WidgetGeometry, MainRoomUpToTheTaskButtonsAndClearOfTheWidgetsButton) {
     // Client x of a 1920 wide taskbar whose notification area starts at 1700; gap 2.
     struct Case {
@@ -126,6 +154,18 @@ TEST(WidgetGeometry, SecondaryPlacement) {
     EXPECT_EQ(p.limit, 3004);
     bridge.taskListRight = 3375;
     EXPECT_LT(secondaryPlacement(bridge, bar, 120, 2, 4, 8, 0).x, secondaryPlacement(bridge, bar, 120, 2, 4, 8, 0).limit);
+    // Measurements past the taskbar's ends count as its ends: the widget hides
+    // rather than wrap around to somewhere it fits.
+    bridge.trayLeft = 3500;
+    bridge.taskListRight = LONG_MAX;
+    p = secondaryPlacement(bridge, bar, 120, 2, 4, 8, 0);
+    EXPECT_EQ(p.limit, 3840 + 4);
+    EXPECT_LT(p.x, p.limit);
+    bridge.trayLeft = LONG_MIN;
+    bridge.taskListRight = 3000;
+    p = secondaryPlacement(bridge, bar, 120, 2, 4, 8, 0);
+    EXPECT_EQ(p.x, 1920 - 120 - 2);
+    EXPECT_LT(p.x, p.limit);
     SecondaryAnchors plain;
     plain.clockLeft = 3660;
     p = secondaryPlacement(plain, bar, 100, 2, 4, 8, 10);

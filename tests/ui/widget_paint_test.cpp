@@ -1,6 +1,9 @@
 // The widget's runs, layouts and pixels, with masks of fixed sizes so every
-// position and pixel is exact whatever fonts the machine has.
+// position and pixel is exact whatever fonts the machine has; where the
+// real fonts' shapes matter, with those too.
 #include "ui/widget_paint.h"
+
+#include "ui/widget_masks.h"
 
 #include <gtest/gtest.h>
 
@@ -378,62 +381,83 @@ TEST(WidgetPaint, ALabelNeverCoversTheTextBelowItsGlyph) {
 }
 
 TEST(WidgetPaint, ALabelNeverCoversTheBoltBesideItsGlyph) {
-    // Solid masks in the proportions of the real fonts at each DPI; two
-    // charging, labelled devices. Every bolt pixel must keep the bolt's own
-    // colour (nothing of the label or its halo over it) in every layout.
-    struct Case {
-        WidgetLayout layout;
-        int dpi;
-        int clientW, clientH;
-    } cases[] = {
-        {WidgetLayout::Row, 96, 1920, 48},     {WidgetLayout::Row, 144, 1920, 72},
-        {WidgetLayout::Stacked, 96, 1920, 48}, {WidgetLayout::Stacked, 144, 1920, 72},
-        {WidgetLayout::Column, 96, 62, 1000},  {WidgetLayout::Column, 144, 93, 1000},
-    };
-    WidgetItem first = charging(item(1, 80)), second = charging(item(1, 7));
+    // Three charging, labelled devices, narrow texts among them, in every
+    // layout at every common DPI; masks from the real fonts (light and dark)
+    // and solid ones whose bolt is two rows taller than its text. Every bolt
+    // pixel with ink must be exactly what the bolt alone paints there: nothing
+    // of a label or its halo over it.
+    enum class Masks { RealDark, RealLight, TallBolt };
+    WidgetItem first = charging(item(1, 80)), second = charging(item(1, 5)), third = charging(item(4, -1));
     first.label = L"G50";
     second.label = L"G";
-    const std::vector<WidgetItem> items = {first, second};
-    for (const Case& c : cases) {
-        const bool stacked = c.layout == WidgetLayout::Stacked, vertical = c.layout == WidgetLayout::Column;
-        SCOPED_TRACE(std::to_string(static_cast<int>(c.layout)) + " at " + std::to_string(c.dpi));
-        FakeMasks masks;
-        const auto s = [&c](int n) { return n * c.dpi / 96; };
-        masks.sizes = {{WidgetFont::Glyph, {s(16), s(16)}},
-                       {WidgetFont::Value, {s(24), s(10)}},
-                       {WidgetFont::Bolt, {s(11), s(11)}},
-                       {WidgetFont::Label, {s(6), s(7)}}};
-        const Laid laid = lay(items, c.dpi, c.clientW, c.clientH, vertical, stacked, masks);
-        ASSERT_EQ(laid.geometry.layout, c.layout);
-        const WidgetLook look{false, false, stacked, vertical};
-        const ArgbCanvas canvas = paintWidgetPixels(items, look, false, c.dpi, c.clientW, c.clientH, masks.source());
-        ASSERT_EQ(canvas.width, laid.geometry.width);
-        // Where the row flows, the bolt follows its text; elsewhere it was placed.
-        int flowX = scaleAtDpi(8, c.dpi);
-        for (const ItemRuns& at : laid.runs.items) {
-            const WidgetRun& glyph = laid.runs.runs[at.glyph];
-            const WidgetRun& text = laid.runs.runs[at.text];
-            const WidgetRun& bolt = laid.runs.runs[at.bolt];
-            int glyphX = glyph.x, glyphY = glyph.y, boltX = bolt.x, boltY = bolt.y;
-            if (c.layout == WidgetLayout::Row) {
-                glyphX = flowX;
-                glyphY = (canvas.height - glyph.mask.height) / 2;
-                boltX = flowX + glyph.mask.width + glyph.gapAfter + text.mask.width + text.gapAfter;
-                boltY = (canvas.height - bolt.mask.height) / 2;
-                flowX = boltX + bolt.mask.width + bolt.gapAfter;
+    third.label = L"2";
+    third.noLiveValue = 1;
+    const std::vector<WidgetItem> items = {first, second, third};
+    for (const WidgetLayout layout : {WidgetLayout::Row, WidgetLayout::Stacked, WidgetLayout::Column})
+        for (const int dpi : {96, 120, 144, 192})
+            for (const Masks kind : {Masks::RealDark, Masks::RealLight, Masks::TallBolt}) {
+                const bool stacked = layout == WidgetLayout::Stacked, vertical = layout == WidgetLayout::Column;
+                const bool light = kind == Masks::RealLight;
+                SCOPED_TRACE("layout " + std::to_string(static_cast<int>(layout)) + " at " + std::to_string(dpi) +
+                             " DPI, masks " + std::to_string(static_cast<int>(kind)));
+                const auto s = [dpi](int n) { return scaleAtDpi(n, dpi); };
+                const int clientW = vertical ? s(62) : 1920, clientH = vertical ? 1000 : s(48);
+                const WidgetFonts fonts(dpi);
+                FakeMasks tall;
+                tall.sizes = {{WidgetFont::Glyph, {s(16), s(16)}},
+                              {WidgetFont::Value, {s(24), s(10)}},
+                              {WidgetFont::Bolt, {s(11), s(10) + 2}},
+                              {WidgetFont::Label, {s(6), s(7)}}};
+                const WidgetMaskSource masks = kind == Masks::TallBolt ? tall.source() : fonts.source(light);
+
+                WidgetRuns runs = buildWidgetRuns(items, light, dpi, masks);
+                const WidgetGeometry geometry = layoutWidgetRuns(runs, vertical, stacked, clientW, clientH, dpi);
+                ASSERT_EQ(geometry.layout, layout);
+                const ArgbCanvas canvas = drawWidgetRuns(runs, geometry, light, false, false, dpi);
+                ASSERT_EQ(canvas.width, geometry.width);
+                // Where the row flows, the bolt follows its text; elsewhere it was placed.
+                int flowX = s(8);
+                for (const ItemRuns& at : runs.items) {
+                    const WidgetRun& glyph = runs.runs[at.glyph];
+                    const WidgetRun& text = runs.runs[at.text];
+                    const WidgetRun& bolt = runs.runs[at.bolt];
+                    const WidgetRun& label = runs.runs[at.label];
+                    int glyphX = glyph.x, glyphY = glyph.y, boltX = bolt.x, boltY = bolt.y;
+                    if (layout == WidgetLayout::Row) {
+                        glyphX = flowX;
+                        glyphY = (canvas.height - glyph.mask.height) / 2;
+                        boltX = flowX + glyph.mask.width + glyph.gapAfter + text.mask.width + text.gapAfter;
+                        boltY = (canvas.height - bolt.mask.height) / 2;
+                        flowX = boltX + bolt.mask.width + bolt.gapAfter;
+                    }
+                    ASSERT_TRUE(boltX >= 0 && boltY >= 0 && boltX + bolt.mask.width <= canvas.width &&
+                                boltY + bolt.mask.height <= canvas.height);
+                    ArgbCanvas alone(canvas.width, canvas.height, kEmptyCanvasPixel);
+                    blendMask(alone, bolt.mask, boltX, boltY, bolt.colour, bolt.alpha);
+                    int ink = 0, covered = 0;
+                    for (int row = 0; row < bolt.mask.height; ++row)
+                        for (int col = 0; col < bolt.mask.width; ++col)
+                            if (bolt.mask.at(col, row)) {
+                                ++ink;
+                                covered += canvas.at(boltX + col, boltY + row) != alone.at(boltX + col, boltY + row);
+                            }
+                    EXPECT_GT(ink, 0);
+                    EXPECT_EQ(covered, 0);
+                    // The label is still drawn whole at the glyph's corner: where it is opaque, its own colour.
+                    if (label.alpha < 255) continue;
+                    const uint32_t labelPixel = 0xFF000000u | label.colour.r << 16 | label.colour.g << 8 | label.colour.b;
+                    int full = 0, wrong = 0;
+                    for (int row = 0; row < label.mask.height; ++row)
+                        for (int col = 0; col < label.mask.width; ++col)
+                            if (label.mask.at(col, row) == 255) {
+                                ++full;
+                                wrong += canvas.at(glyphX + label.offsetX + col, glyphY + label.offsetY + row) !=
+                                         labelPixel;
+                            }
+                    EXPECT_GT(full, 0);
+                    EXPECT_EQ(wrong, 0);
+                }
             }
-            int covered = 0;
-            for (int row = 0; row < bolt.mask.height; ++row)
-                for (int col = 0; col < bolt.mask.width; ++col)
-                    covered += canvas.at(boltX + col, boltY + row) != 0xFF60CDFFu;
-            EXPECT_EQ(covered, 0);
-            // The label is still drawn whole at the glyph's corner.
-            const WidgetRun& label = laid.runs.runs[at.label];
-            EXPECT_EQ(canvas.at(glyphX + label.offsetX + label.mask.width - 1,
-                                glyphY + label.offsetY + label.mask.height - 1),
-                      0xFFFFFFFFu);
-        }
-    }
 }
 
 TEST(WidgetPaint, NothingToPaintWithoutRoom) {

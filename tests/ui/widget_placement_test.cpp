@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <string>
 #include <utility>
 
@@ -383,6 +384,47 @@ TEST_F(WidgetPlacement, AWidgetsButtonAtTheFarEndLeavesTheRoomUpToIt) {
     setTaskbarInspector(nullptr);
 }
 
+// UI Automation may answer anything: a widgets-button rectangle counts only
+// as far as it lies on the taskbar, so none widens the room beyond it.
+TEST_F(WidgetPlacement, AProbedRectangleCountsOnlyOnTheTaskbar) {
+    struct Case {
+        const char* what;
+        MainTaskbarInspector probe;
+        bool clear;  // what lies on the taskbar leaves the widget beside the notification area
+    };
+    static Case cases[] = {
+        {"left edge near LONG_MIN", MainTaskbarInspector(RECT{LONG_MIN + 1, 1032, 52, 1080}), true},
+        {"right edge near LONG_MAX", MainTaskbarInspector(RECT{1868, 1032, LONG_MAX, 1080}), true},
+        {"every edge at its extreme", MainTaskbarInspector(RECT{LONG_MIN, LONG_MIN, LONG_MAX, LONG_MAX}), false},
+        {"inverted", MainTaskbarInspector(RECT{LONG_MAX, 1032, LONG_MIN, 1080}), true},
+        {"empty, far out", MainTaskbarInspector(RECT{LONG_MIN, 1032, LONG_MIN, 1080}), true},
+        {"beyond the taskbar's end", MainTaskbarInspector(RECT{LONG_MAX - 10, 1032, LONG_MAX, 1080}), true},
+    };
+    for (const bool rtl : {false, true})
+        for (Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (rtl ? ", mirrored" : ""));
+            SimTaskbarShape shape;
+            shape.visible = true;
+            shape.rtl = rtl;
+            SimTaskbar taskbar(shape);
+            setTaskbarInspector(&c.probe);
+            create();
+            setWidgetItems(mice(300), L"every device");
+            probeNow(c.probe);
+            const RECT bar = screenRect(taskbar.taskbar), widget = screenRect(mainWidget);
+            const RECT notify = screenRect(taskbar.notifyArea);
+            EXPECT_LE(roomForMainWidget(), bar.right - bar.left);
+            EXPECT_LE(mainWidgetSize.width, bar.right - bar.left);
+            if (c.clear) {
+                EXPECT_EQ(rtl ? widget.left : widget.right, rtl ? notify.right + 2 : notify.left - 2);
+                EXPECT_GE(widget.left, bar.left);
+                EXPECT_LE(widget.right, bar.right);
+            }
+            destroyTaskbarWidget();
+        }
+    setTaskbarInspector(nullptr);
+}
+
 // Centred task buttons on a taskbar with a composition bridge: measured,
 // they bound the widget; unmeasured, the taskbar's edge does, as before.
 TEST_F(WidgetPlacement, MeasuredTaskButtonsBoundTheWidget) {
@@ -403,19 +445,27 @@ TEST_F(WidgetPlacement, MeasuredTaskButtonsBoundTheWidget) {
             create();
             setWidgetItems(mice(16), L"every device");
             probeNow(probe);
-            const RECT widget = screenRect(mainWidget), notify = screenRect(taskbar.notifyArea);
-            EXPECT_EQ(rtl ? widget.left : widget.right, rtl ? notify.right + 2 : notify.left - 2);
-            // Where the task buttons end, and the gap.
-            const long end = rtl ? 740 - 2 : 1180 + 2;
-            if (!measured) {
-                // Sixteen devices reach over them.
-                EXPECT_TRUE(rtl ? widget.right > end : widget.left < end);
-            } else if (rtl) {
-                EXPECT_LE(widget.right, end);
-                EXPECT_LT(end - widget.right, 80);
-            } else {
-                EXPECT_GE(widget.left, end);
-                EXPECT_LT(widget.left - end, 80);
+            const auto check = [&] {
+                const RECT widget = screenRect(mainWidget), notify = screenRect(taskbar.notifyArea);
+                EXPECT_EQ(rtl ? widget.left : widget.right, rtl ? notify.right + 2 : notify.left - 2);
+                // Where the task buttons end, and the gap.
+                const long end = rtl ? 740 - 2 : 1180 + 2;
+                if (!measured) {
+                    // Sixteen devices reach over them.
+                    EXPECT_TRUE(rtl ? widget.right > end : widget.left < end);
+                } else if (rtl) {
+                    EXPECT_LE(widget.right, end);
+                    EXPECT_LT(end - widget.right, 80);
+                } else {
+                    EXPECT_GE(widget.left, end);
+                    EXPECT_LT(widget.left - end, 80);
+                }
+            };
+            check();
+            // A pass that cannot read the tree keeps the bound measured before it.
+            if (measured) {
+                probeNow(unmeasured);
+                check();
             }
             // The devices left out of the picture are still in the tooltip.
             EXPECT_EQ(widgetItems.size(), 16u);

@@ -1,17 +1,24 @@
 // Stands in for a test program that goes wrong in one of the ways a real one
 // can, for the check of how test programs are run (tests/crash_check.cmake).
-// One argument names the way:
-//   pass               a finished run: the summary line, code 0
-//   crash              a write through a null pointer in the middle of a test
-//   crash-after-pass   the summary line, then the same crash (as in a static destructor)
-//   quiet-exit         code 0 in the middle of a test, no summary
-//   failed-exit        the summary with a failed test, yet code 0
-//   no-test            the summary of a run whose filter matched nothing, code 0
+// It is a GoogleTest program of three tests, Probe.First to Probe.Third; the
+// argument after GoogleTest's own flags names the way:
+//   pass               all three pass, code 0
+//   crash              Probe.Second writes through a null pointer on a thread
+//                      of its own, beyond GoogleTest's reach
+//   crash-after-pass   all pass, then the same write in a static destructor
+//   quiet-exit         code 0 in the middle of Probe.Second
+//   fake-summary       Probe.Second prints a passing summary, then code 0;
+//                      Probe.Third never runs
+//   failed-exit        Probe.Second fails, yet code 0
+//   no-test            a filter that matches none of them, code 0
+//   self-sharded       the program itself asks for the second of three
+//                      shards, as a setting the runner cannot clear would,
+//                      and runs Probe.Second alone
 // Each way but "pass" first prints "crash_probe: <way>", so the check sees the
-// probe got as far as the fault. As GoogleTest does, the probe runs nothing
-// when a GTEST_FILTER reaches it (the check sets one that matches nothing), so
-// a runner that lets the caller's GTEST_* through fails "pass".
+// probe got as far as the fault.
 #include <windows.h>
+
+#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -19,8 +26,15 @@
 
 namespace {
 
+std::wstring_view g_way;
+
 void say(const char* line) {
     std::fputs(line, stdout);
+    std::fflush(stdout);
+}
+
+void sayWay() {
+    std::printf("crash_probe: %ls\n", g_way.data());
     std::fflush(stdout);
 }
 
@@ -30,36 +44,58 @@ void crash() {
     *target = 1;
 }
 
+DWORD WINAPI crashingThread(void*) {
+    crash();
+    return 0;
+}
+
+// GoogleTest turns a fault in a test body into a failed test; one on another
+// thread, or after the run, ends the process as it would end the product.
+struct CrashAtExit {
+    ~CrashAtExit() {
+        if (g_way != L"crash-after-pass") return;
+        sayWay();
+        crash();
+    }
+} g_crashAtExit;
+
+TEST(Probe, First) {}
+
+TEST(Probe, Second) {
+    if (g_way == L"crash") {
+        sayWay();
+        const HANDLE thread = CreateThread(nullptr, 0, crashingThread, nullptr, 0, nullptr);
+        WaitForSingleObject(thread, INFINITE);
+        CloseHandle(thread);
+    } else if (g_way == L"quiet-exit") {
+        sayWay();
+        ExitProcess(0);
+    } else if (g_way == L"fake-summary") {
+        sayWay();
+        say("[==========] 2 tests from 1 test suite ran. (0 ms total)\n[  PASSED  ] 2 tests.\n");
+        ExitProcess(0);
+    } else if (g_way == L"failed-exit") {
+        sayWay();
+        ADD_FAILURE() << "the probe fails here on purpose";
+    }
+}
+
+TEST(Probe, Third) {}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+    testing::InitGoogleTest(&argc, argv);
     if (argc != 2) return 2;
-    const std::wstring_view way = argv[1];
-    constexpr char kNoTestRun[] = "[==========] 0 tests from 0 test suites ran. (0 ms total)\n[  PASSED  ] 0 tests.\n";
-    if (way == L"pass") {
-        if (_wgetenv(L"GTEST_FILTER"))
-            say(kNoTestRun);
-        else
-            say("[ RUN      ] Probe.Runs\n[       OK ] Probe.Runs (0 ms)\n[  PASSED  ] 1 test.\n");
-        return 0;
+    g_way = argv[1];
+    if (g_way == L"no-test") {
+        sayWay();
+        GTEST_FLAG_SET(filter, "NoSuchTest.*");
+    } else if (g_way == L"self-sharded") {
+        sayWay();
+        _wputenv(L"GTEST_TOTAL_SHARDS=3");
+        _wputenv(L"GTEST_SHARD_INDEX=1");
     }
-    if (way == L"crash") {
-        say("crash_probe: crash\n[ RUN      ] Probe.Crashes\n");
-        crash();
-    } else if (way == L"crash-after-pass") {
-        say("crash_probe: crash-after-pass\n[       OK ] Probe.Runs (0 ms)\n[  PASSED  ] 1 test.\n");
-        crash();
-    } else if (way == L"quiet-exit") {
-        say("crash_probe: quiet-exit\n[ RUN      ] Probe.Exits\n");
-        ExitProcess(0);
-    } else if (way == L"no-test") {
-        say("crash_probe: no-test\n");
-        say(kNoTestRun);
-        return 0;
-    } else if (way == L"failed-exit") {
-        say("crash_probe: failed-exit\n[  PASSED  ] 1 test.\n[  FAILED  ] 1 test, listed below:\n"
-            "[  FAILED  ] Probe.Fails\n");
-        return 0;
-    }
-    return 2;
+    const int failed = RUN_ALL_TESTS();
+    return g_way == L"failed-exit" ? 0 : failed;
 }
