@@ -38,8 +38,10 @@ constexpr uint32_t firstAnswerWindowMs(uint32_t waitsMs, uint32_t transfers) {
 // The families that listen longer for a report the device sends unasked: the
 // one window such a device may cost a scan instead.
 inline constexpr uint32_t kSteamListenWindowMs = 5000;
-inline constexpr uint32_t kRapooListenWindowMs = 5000;
-inline constexpr uint32_t kXentaListenWindowMs = 5000;
+// Rapoo: a kept handle's empty 30 ms drain read, then 5 s of listening.
+inline constexpr uint32_t kRapooListenWindowMs = firstAnswerWindowMs(30 + 5000, 1);
+// Xenta: 5 s of listening for a newly opened receiver's first two frames.
+inline constexpr uint32_t kXentaListenWindowMs = firstAnswerWindowMs(5000, 2);
 inline constexpr uint32_t kAirPodsWatchWindowMs = 3000;
 
 // The families whose exchange waits longer than kDeviceReadBudgetMs for the
@@ -48,8 +50,10 @@ inline constexpr uint32_t kAirPodsWatchWindowMs = 3000;
 inline constexpr uint32_t kGalaxyBudsAnswerWindowMs = 4000 + 3000;
 // AULA and MCHOSE polled receivers: the 4 s battery request, resent at 1.3 and 2.6 s.
 inline constexpr uint32_t kAulaBatteryWindowMs = 4000;
-// Areson receivers: two 1800 ms reads, 200 ms apart.
-inline constexpr uint32_t kAresonAnswerWindowMs = 1800 + 200 + 1800;
+// Areson receivers: two sends, each read back for 1800 ms, 200 ms apart.
+inline constexpr uint32_t kAresonAnswerWindowMs = firstAnswerWindowMs(1800 + 200 + 1800, 3);
+// MCHOSE 0x4D mice: three requests, each read until 1000 ms after it, 150 ms apart.
+inline constexpr uint32_t kMchose4dAnswerWindowMs = firstAnswerWindowMs(3 * 1000 + 2 * 150, 4);
 // Razer Barracuda Pro: the query-mode drain and settle, then four level
 // queries of one drain and six 150 ms reads each.
 inline constexpr uint32_t kBarracudaProAnswerWindowMs = 20 + 50 + 4 * (20 + 6 * 150);
