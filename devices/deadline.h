@@ -40,8 +40,10 @@ constexpr uint32_t firstAnswerWindowMs(uint32_t waitsMs, uint32_t transfers) {
 // Steam controllers: 5 s of listening; on the newer adapter the read that
 // shows a controller is there, then the one that brings the battery.
 inline constexpr uint32_t kSteamListenWindowMs = firstAnswerWindowMs(5000, 2);
-inline constexpr uint32_t kRapooListenWindowMs = 5000;
-inline constexpr uint32_t kXentaListenWindowMs = 5000;
+// Rapoo: a kept handle's empty 30 ms drain read, then 5 s of listening.
+inline constexpr uint32_t kRapooListenWindowMs = firstAnswerWindowMs(30 + 5000, 1);
+// Xenta: 5 s of listening for a newly opened receiver's first two frames.
+inline constexpr uint32_t kXentaListenWindowMs = firstAnswerWindowMs(5000, 2);
 // AirPods and Beats: fifteen 200 ms pauses of a freshly started watcher; its
 // activation and start, and the advertisement it hands over.
 inline constexpr uint32_t kAirPodsWatchWindowMs = firstAnswerWindowMs(15 * 200, 3);
@@ -54,8 +56,10 @@ inline constexpr uint32_t kGalaxyBudsAnswerWindowMs = firstAnswerWindowMs(4000 +
 // AULA and MCHOSE polled receivers: the model query's one send and 1300 ms,
 // then the 4000 ms battery request, sent at 0, 1300, 2600 and 3900 ms.
 inline constexpr uint32_t kAulaAnswerWindowMs = firstAnswerWindowMs(1300 + 4000, 1 + 4 + 1);
-// Areson receivers: two 1800 ms reads, 200 ms apart.
-inline constexpr uint32_t kAresonAnswerWindowMs = 1800 + 200 + 1800;
+// Areson receivers: two sends, each read back for 1800 ms, 200 ms apart.
+inline constexpr uint32_t kAresonAnswerWindowMs = firstAnswerWindowMs(1800 + 200 + 1800, 3);
+// MCHOSE 0x4D mice: three requests, each read until 1000 ms after it, 150 ms apart.
+inline constexpr uint32_t kMchose4dAnswerWindowMs = firstAnswerWindowMs(3 * 1000 + 2 * 150, 4);
 // Razer Barracuda Pro: the query-mode drain, write and settle, then four
 // level queries of one drain, one write and six 150 ms reads each.
 inline constexpr uint32_t kBarracudaProAnswerWindowMs = firstAnswerWindowMs(20 + 50 + 4 * (20 + 6 * 150), 1 + 4 + 1);

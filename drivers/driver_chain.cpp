@@ -47,7 +47,7 @@ constexpr ChainStep kDriverChain[] = {
     {35, 0, driver<&ScanContext::scanMsiMice>},                  // MSI: 0DB0
     {36, 0, driver<&ScanContext::scanMachenikeL7>},              // Machenike L7: 248A
     {37, 0, driver<&ScanContext::scanNiceboyMouse>},             // Niceboy MW400: 248A:FA02
-    {38, 0, driver<&ScanContext::scanMchose4dMice>},             // MCHOSE, second family: 3837
+    {38, 0, driver<&ScanContext::scanMchose4dMice>, kMchose4dAnswerWindowMs},  // MCHOSE, second family: 3837
     {39, 0, driver<&ScanContext::scanMchoseV9Pro2>},             // MCHOSE V9 Pro 2: 3837:6011
     {40, 0, driver<&ScanContext::scanMoreMice>},                 // the sub-chain below
     {40, 1, driver<&ScanContext::scanMotospeedX6>},              // Motospeed X6: 0BDA

@@ -80,33 +80,60 @@ constexpr FirstAnswerRow kRows[] = {
     {20, 0, "Sprime PM1", 4 * 15 + 3 * 90, 4 * 2},
 
     // --- Steps 21 to 40 and the further mice ---
-    {21, 0, "Rongyuan-chip receivers", kUnsurveyed, 0},
-    {22, 0, "Sonix keyboards", kUnsurveyed, 0},
-    {23, 0, "Semico keyboards", kUnsurveyed, 0},
-    {24, 0, "Sony INZONE", kUnsurveyed, 0},
-    {25, 0, "Fractal Scape", kUnsurveyed, 0},
-    {26, 0, "Jabra Link dongles", kUnsurveyed, 0},
-    {27, 0, "JBL Quantum", kUnsurveyed, 0},
-    {28, 0, "ASUS ROG", kUnsurveyed, 0},
-    {29, 0, "ZOWIE", kUnsurveyed, 0},
-    {30, 0, "RK", kUnsurveyed, 0},
-    {31, 0, "MCHOSE, first family", kUnsurveyed, 0},
-    {32, 0, "Rapoo", kUnsurveyed, 0},
-    {33, 0, "Areson-chip receivers", kUnsurveyed, 0},
-    {34, 0, "MCHOSE G3 V2", kUnsurveyed, 0},
-    {35, 0, "MSI", kUnsurveyed, 0},
-    {36, 0, "Machenike L7", kUnsurveyed, 0},
-    {37, 0, "Niceboy MW400", kUnsurveyed, 0},
-    {38, 0, "MCHOSE, second family", kUnsurveyed, 0},
-    {39, 0, "MCHOSE V9 Pro 2", kUnsurveyed, 0},
-    {40, 1, "Motospeed X6", kUnsurveyed, 0},
-    {40, 2, "Xenta-chip receivers", kUnsurveyed, 0},
-    {40, 3, "Delux M800 Pro", kUnsurveyed, 0},
-    {40, 4, "Ajazz", kUnsurveyed, 0},
-    {40, 5, "AJAZZ", kUnsurveyed, 0},
-    {40, 6, "AJAZZ PID 2255", kUnsurveyed, 0},
-    {40, 7, "Wraith W1", kUnsurveyed, 0},
-    {40, 8, "Incott", kUnsurveyed, 0},
+    // Three feature polls, each read 20 ms after its send, 100 ms apart.
+    {21, 0, "Rongyuan-chip receivers", 3 * 20 + 2 * 100, 6},
+    // The request sent twice, each read back for 500 ms.
+    {22, 0, "Sonix keyboards", 2 * 500, 3},
+    // One request, read back for 600 ms.
+    {23, 0, "Semico keyboards", 600, 2},
+    // One request, read back until 1500 ms after it.
+    {24, 0, "Sony INZONE", 1500, 2},
+    // The dongle's link query, read back for 1000 ms.
+    {25, 0, "Fractal Scape", 1000, 2},
+    // The battery command, read back for 700 ms.
+    {26, 0, "Jabra Link dongles", 700, 2},
+    // The status request, read back until 800 ms after it.
+    {27, 0, "JBL Quantum", 800, 2},
+    // A headset's level request: set output report, then a plain write, within 1200 ms.
+    {28, 0, "ASUS ROG", 1200, 3},
+    // The U2's request, read back on its reply collection until 1500 ms after it.
+    {29, 0, "ZOWIE", 1500, 2},
+    // Three requests, each read until 600 ms after it, 100 ms apart.
+    {30, 0, "RK", 3 * 600 + 2 * 100, 4},
+    // Five status polls, each read 120 ms after its send, 100 ms apart.
+    {31, 0, "MCHOSE, first family", 5 * 120 + 4 * 100, 10},
+    // A kept handle's empty 30 ms drain read, then 5 s of listening.
+    {32, 0, "Rapoo", 30 + 5000, 1, "RapooMouse.MouseThatSpeaksAtTheEndOfTheWaitIsRead"},
+    // Two sends, each read back for 1800 ms, 200 ms apart.
+    {33, 0, "Areson-chip receivers", 1800 + 200 + 1800, 3, "FeatureMice.AresonMouseThatAnswersOnlyTheSecondTryIsRead"},
+    // One request, read back until 1000 ms after it.
+    {34, 0, "MCHOSE G3 V2", 1000, 2},
+    // A GM41 is listened to for 2000 ms.
+    {35, 0, "MSI", 2000, 1},
+    // One send, then a feature poll every 10 ms for 200 ms.
+    {36, 0, "Machenike L7", 20 * 10, 21},
+    // One request, read back until 500 ms after it.
+    {37, 0, "Niceboy MW400", 500, 2},
+    // Three requests, each read until 1000 ms after it, 150 ms apart.
+    {38, 0, "MCHOSE, second family", 3 * 1000 + 2 * 150, 4, "Mchose4d.MouseThatAnswersTheThirdTryLateIsRead"},
+    // One request, read back until 1000 ms after it.
+    {39, 0, "MCHOSE V9 Pro 2", 1000, 2},
+    // A receiver's request, read back for 1500 ms.
+    {40, 1, "Motospeed X6", 1500, 2},
+    // 5 s of listening for a newly opened receiver's first two frames.
+    {40, 2, "Xenta-chip receivers", 5000, 2, "XentaMice.NewMouseWhoseSecondFrameComesLastIsRead"},
+    // One send, read 20 ms after it.
+    {40, 3, "Delux M800 Pro", 20, 2},
+    // One request, read back for 1500 ms.
+    {40, 4, "Ajazz", 1500, 2},
+    // One send, read 30 ms after it.
+    {40, 5, "AJAZZ", 30, 2},
+    // The first form read back for 700 ms, then the second for 800 ms.
+    {40, 6, "AJAZZ PID 2255", 700 + 800, 3},
+    // The model query, polled 10 times 50 ms apart.
+    {40, 7, "Wraith W1", 10 * 50, 11},
+    // The battery query, polled 10 times 50 ms apart.
+    {40, 8, "Incott", 10 * 50, 11},
 
     // --- Steps 41 to 55 ---
     // The battery command set as a feature, 500 ms of input reports, then feature report 8.

@@ -182,9 +182,9 @@ TEST(Mchose4d, LevelAsleepAndCheckByte) {
         ASSERT_EQ(s.ctx.readings.size(), c.reading ? 1u : 0u);
         EXPECT_EQ(mouse.collection.sent(K::Write).at(0), report(64, "4D 01 01 00 00 09 00 00 08"));
         if (!c.reading) {
-            // Replies that never pass are listened to for the device's budget,
-            // though three tries would take longer.
-            expectAbout(s.deviceMs, kDeviceReadBudgetMs, 3 * 3);
+            // Replies that never pass are listened to for all three tries.
+            expectAbout(s.deviceMs, 3 * 1000 + 2 * 150, 3 * 3);
+            EXPECT_EQ(mouse.collection.count(K::Write), 3);
             continue;
         }
         const DeviceReading& r = s.ctx.readings[0];
@@ -213,6 +213,25 @@ TEST(Mchose4d, GoldenReplyAndRetries) {
     EXPECT_EQ(s.ctx.readings[0].percent, 75);
     EXPECT_TRUE(s.ctx.readings[0].charging);
     EXPECT_EQ(writes, 3);
+}
+
+// A mouse that sleeps through two requests and answers the third late, up to
+// the last read of that try, is read: each try reads until 1000 ms after its
+// request.
+TEST(Mchose4d, MouseThatAnswersTheThirdTryLateIsRead) {
+    for (uint64_t replyDelayMs : {400, 999}) {
+        SCOPED_TRACE(replyDelayMs);
+        SimBus bus;
+        SimMchose4d mouse(bus, 0x1016);
+        mouse.mouse.level = 42;
+        mouse.silentRequests = 2;
+        mouse.replyDelayMs = replyDelayMs;
+        Scan s = run(bus, &ScanContext::scanMchose4dMice);
+        ASSERT_EQ(s.ctx.readings.size(), 1u);
+        EXPECT_EQ(s.ctx.readings[0].percent, 42);
+        EXPECT_EQ(mouse.collection.count(K::Write), 3);
+        expectAbout(s.deviceMs, 2 * 1000 + 2 * 150 + replyDelayMs, 3 * 3);
+    }
 }
 
 TEST(MchoseV9Pro2, StatusByteAndKind) {

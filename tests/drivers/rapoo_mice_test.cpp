@@ -232,6 +232,25 @@ TEST_F(RapooMouse, SilentMouseCostsOneWaitAndKeepsItsHandle) {
     EXPECT_EQ(mouse.collection.openHandles(), 0);
 }
 
+// A kept handle with nothing queued costs its empty drain read and then the
+// whole 5 s wait: a mouse that speaks at the end of that wait is read.
+TEST_F(RapooMouse, MouseThatSpeaksAtTheEndOfTheWaitIsRead) {
+    SimRapooMouse mouse(bus, 0x1410);
+    mouse.sendStatus(61, kOnBattery, 100);
+    scanWith(&ScanContext::scanRapooMice);
+    ASSERT_EQ(only().percent, 61);
+
+    bus.advance(60'000);
+    // Enumeration and the empty drain read take 32 ms; the wait's last
+    // moment is 5000 ms after them.
+    constexpr uint64_t kLastMomentMs = 32 + 5000;
+    mouse.sendStatus(57, kOnBattery, kLastMomentMs);
+    scanWith(&ScanContext::scanRapooMice);
+    EXPECT_EQ(only().percent, 57);
+    EXPECT_EQ(elapsed(), kLastMomentMs);
+    EXPECT_EQ(transferOpens(mouse.collection), 1);
+}
+
 TEST_F(RapooMouse, DeadKeptHandleIsReopenedWithinTheSameWait) {
     SimRapooMouse mouse(bus, 0x1410);
     mouse.sendStatus(70, kOnBattery, 100);

@@ -164,18 +164,25 @@ TEST_F(FeatureMice, AresonTensOfPercentAndARefusedReply) {
     }
 }
 
-// A mouse that wakes on the first frame and answers the second slowly is read
-// within the receiver's two tries.
+// A mouse that wakes on the first frame and answers the second slowly, up to
+// the last moment of its 1800 ms read, is read within the receiver's two tries.
 TEST_F(FeatureMice, AresonMouseThatAnswersOnlyTheSecondTryIsRead) {
-    SimSum55Mouse mouse(bus, 0x25A7, 0xFA07, L"", Channel::Feature);
-    mouse.level = 6;
-    mouse.framesUnanswered = 1;
-    mouse.replyDelayMs = 600;
-    const uint64_t start = bus.now();
-    scan(&ScanContext::scanAresonMice);
-    EXPECT_EQ(only().percent, 60);
-    EXPECT_EQ(mouse.frames.size(), 2u);
-    EXPECT_NEAR(static_cast<double>(bus.now() - start), 1800.0 + 200 + 600, 5.0);
+    for (uint64_t replyDelayMs : {600, 1799}) {
+        SCOPED_TRACE(replyDelayMs);
+        SimBus caseBus;
+        ScanContext caseCtx;
+        SimSum55Mouse mouse(caseBus, 0x25A7, 0xFA07, L"", Channel::Feature);
+        mouse.level = 6;
+        mouse.framesUnanswered = 1;
+        mouse.replyDelayMs = replyDelayMs;
+        caseCtx.interfaces = enumerateHidInterfaces();
+        const uint64_t start = caseBus.now();
+        caseCtx.scanAresonMice();
+        ASSERT_EQ(caseCtx.readings.size(), 1u);
+        EXPECT_EQ(caseCtx.readings[0].percent, 60);
+        EXPECT_EQ(mouse.frames.size(), 2u);
+        EXPECT_NEAR(static_cast<double>(caseBus.now() - start), 1800.0 + 200 + replyDelayMs, 5.0);
+    }
 }
 
 TEST_F(FeatureMice, RedragonAndFantechLevels) {

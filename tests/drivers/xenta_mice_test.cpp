@@ -208,6 +208,19 @@ TEST_F(XentaMice, ReplugOnTheSamePathIsReopenedOnce) {
     EXPECT_EQ(only().percent, 58);
 }
 
+// A newly opened receiver is listened to for 5 s for its first two frames: a
+// second frame at the end of that wait still makes the pair that gives a level.
+TEST_F(XentaMice, NewMouseWhoseSecondFrameComesLastIsRead) {
+    SimXentaMouse mouse(bus, 0xFA65);
+    // Enumeration takes 1 ms; the wait's last moment is 5000 ms after it.
+    constexpr uint64_t kLastMomentMs = 1 + 5000;
+    mouse.push(hex("03 30 40 01 50"), 10);
+    mouse.push(hex("03 30 40 01 50"), kLastMomentMs);
+    scan();
+    EXPECT_EQ(only().percent, 80);
+    EXPECT_EQ(elapsed(), kLastMomentMs);
+}
+
 TEST_F(XentaMice, ChattyMouseCannotHoldTheScan) {
     SimXentaMouse mouse(bus, 0xFA65);
     mouse.collection.streamInputForever([] { return hex("03 30 40 01 50"); }, 5, 10);

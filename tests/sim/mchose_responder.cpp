@@ -57,7 +57,7 @@ SimMchose4d::SimMchose4d(SimBus& bus, uint16_t pid, uint16_t usagePage, int inst
         r[20] = mouse.level;
         const size_t n = payloadLength;
         r[n + 8] = static_cast<uint8_t>(xorOf(r, 2, n + 8) ^ (corruptCheck ? 0x5A : 0));
-        collection.queueInput(r, kSimMchoseReplyMs);
+        collection.queueInput(r, replyDelayMs);
     };
 }
 

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+inline constexpr uint64_t kSimMchoseReplyMs = 8;
+
 // What a mouse behind any of the receivers reports.
 struct SimMchoseMouse {
     bool online = true;     // false: the receiver answers for a silent mouse
@@ -42,7 +44,8 @@ public:
     SimMchoseMouse mouse;
     uint8_t payloadLength = 14;
     bool corruptCheck = false;
-    int silentRequests = 0;  // requests left unanswered before it answers
+    int silentRequests = 0;                     // requests left unanswered before it answers
+    uint64_t replyDelayMs = kSimMchoseReplyMs;  // how long after a request its answer comes
     SimCollection& collection;
 };
 
@@ -53,5 +56,3 @@ public:
     SimMchoseMouse mouse;
     SimCollection& collection;
 };
-
-inline constexpr uint64_t kSimMchoseReplyMs = 8;
