@@ -10,6 +10,7 @@
 // whose device answers at that last read and must still be read.
 #include "devices/deadline.h"
 #include "drivers/driver_chain.h"
+#include "tests/drivers/chain_rows.h"
 
 #include <gtest/gtest.h>
 
@@ -212,18 +213,6 @@ constexpr FirstAnswerRow kRows[] = {
     {73, 0, "Windows.Gaming.Input, XInput", 300, 5},
 };
 
-std::string stepName(uint8_t step, uint8_t subStep) {
-    return subStep ? std::to_string(step) + "." + std::to_string(subStep) : std::to_string(step);
-}
-
-// A step that only runs its sub-chain: its sub-steps have rows of their own.
-bool runsSubChain(const ChainStep& step) {
-    if (step.subStep != 0) return false;
-    for (const ChainStep& row : driverChain())
-        if (row.step == step.step && row.subStep != 0) return true;
-    return false;
-}
-
 const FirstAnswerRow* rowOf(const ChainStep& step) {
     for (const FirstAnswerRow& row : kRows)
         if (row.step == step.step && row.subStep == step.subStep) return &row;
@@ -242,27 +231,14 @@ bool testExists(const std::string& fullName) {
     return false;
 }
 
-TEST(FirstAnswerWindows, EveryStepHasOneRowAndEveryRowOneStep) {
-    for (const ChainStep& step : driverChain()) {
-        if (runsSubChain(step)) continue;
-        int rows = 0;
-        for (const FirstAnswerRow& row : kRows) rows += row.step == step.step && row.subStep == step.subStep;
-        EXPECT_EQ(rows, 1) << "chain step " << stepName(step.step, step.subStep) << " needs exactly one row";
-    }
-    for (const FirstAnswerRow& row : kRows) {
-        bool found = false;
-        for (const ChainStep& step : driverChain())
-            found |= step.step == row.step && step.subStep == row.subStep && !runsSubChain(step);
-        EXPECT_TRUE(found) << "row " << stepName(row.step, row.subStep) << " has no step";
-    }
-}
+TEST(FirstAnswerWindows, EveryStepHasOneRowAndEveryRowOneStep) { expectOneRowPerChainStep(kRows); }
 
 TEST(FirstAnswerWindows, EveryStepsBoundIsItsWindow) {
     for (const ChainStep& step : driverChain()) {
         if (runsSubChain(step)) continue;
         const FirstAnswerRow* row = rowOf(step);
         if (!row) continue;  // the coverage test names it
-        SCOPED_TRACE(stepName(row->step, row->subStep) + " " + row->name);
+        SCOPED_TRACE(chainStepName(row->step, row->subStep) + " " + row->name);
         if (row->waitsMs == kUnsurveyed) {
             ADD_FAILURE() << "not worked out";
             continue;
@@ -275,7 +251,7 @@ TEST(FirstAnswerWindows, EveryStepsBoundIsItsWindow) {
 TEST(FirstAnswerWindows, AWindowLongerThanTheBudgetHasADeskAnsweringAtItsLastRead) {
     for (const FirstAnswerRow& row : kRows) {
         if (row.waitsMs == kUnsurveyed || row.windowMs() <= kDeviceReadBudgetMs) continue;
-        SCOPED_TRACE(stepName(row.step, row.subStep) + " " + row.name);
+        SCOPED_TRACE(chainStepName(row.step, row.subStep) + " " + row.name);
         ASSERT_NE(row.lastReadDesk, nullptr) << "no desk answers at the last read";
         EXPECT_TRUE(testExists(row.lastReadDesk)) << row.lastReadDesk << " is no test of this program";
     }

@@ -8,6 +8,7 @@
 // row here fails the table.
 #include "devices/win32_api.h"
 #include "drivers/driver_chain.h"
+#include "tests/drivers/chain_rows.h"
 #include "tests/drivers/driver_scan.h"
 #include "tests/drivers/driver_state_guards.h"
 #include "tests/drivers/mouse_desk.h"
@@ -386,18 +387,6 @@ const BudgetRow* tableRow(uint8_t step, uint8_t subStep) {
     return nullptr;
 }
 
-// A step that only runs its sub-chain: its sub-steps have rows of their own.
-bool runsSubChain(const ChainStep& step) {
-    if (step.subStep != 0) return false;
-    for (const ChainStep& row : driverChain())
-        if (row.step == step.step && row.subStep != 0) return true;
-    return false;
-}
-
-std::string stepName(uint8_t step, uint8_t subStep) {
-    return subStep ? std::to_string(step) + "." + std::to_string(subStep) : std::to_string(step);
-}
-
 // Requests past enumeration of the kinds counts takes.
 int requestsSince(const std::vector<SimCollection*>& collections, const std::vector<size_t>& before,
                   bool (*counts)(SimRequest::Kind)) {
@@ -426,7 +415,7 @@ int waitedSince(const std::vector<SimCollection*>& collections, const std::vecto
 // One step over one device, alone on a bus of its own, within its bound.
 void scanAlone(const BudgetRow& row, const ChainStep& step, Mode mode) {
     const char* modeName = mode == Mode::Silent ? "silent" : "junk";
-    SCOPED_TRACE(stepName(row.step, row.subStep) + " " + row.name + ", " + modeName);
+    SCOPED_TRACE(chainStepName(row.step, row.subStep) + " " + row.name + ", " + modeName);
     SimBus bus;
     ChainStateGuard state;
     SimNoise noise(row.step * 100u + row.subStep);
@@ -466,18 +455,7 @@ void scanAlone(const BudgetRow& row, const ChainStep& step, Mode mode) {
     device.reset();
 }
 
-TEST(ScanBudget, EveryStepHasOneRowAndEveryRowOneStep) {
-    for (const ChainStep& step : driverChain()) {
-        if (runsSubChain(step)) continue;
-        int rows = 0;
-        for (const BudgetRow& row : kRows) rows += row.step == step.step && row.subStep == step.subStep;
-        EXPECT_EQ(rows, 1) << "chain step " << stepName(step.step, step.subStep) << " needs exactly one row";
-    }
-    for (const BudgetRow& row : kRows) {
-        const ChainStep* step = chainRow(row.step, row.subStep);
-        EXPECT_TRUE(step && !runsSubChain(*step)) << "row " << stepName(row.step, row.subStep) << " has no step";
-    }
-}
+TEST(ScanBudget, EveryStepHasOneRowAndEveryRowOneStep) { expectOneRowPerChainStep(kRows); }
 
 TEST(ScanBudget, ADeviceThatGivesNothingUsableCostsAStepAtMostItsBound) {
     for (const ChainStep& step : driverChain()) {
@@ -497,7 +475,7 @@ TEST(ScanBudget, TheSecondOfTwoIdenticalSilentDevicesIsStillAsked) {
         if (runsSubChain(step)) continue;
         const BudgetRow* row = tableRow(step.step, step.subStep);
         if (!row || row->arrange) continue;
-        SCOPED_TRACE(stepName(row->step, row->subStep) + " " + row->name);
+        SCOPED_TRACE(chainStepName(row->step, row->subStep) + " " + row->name);
         SimBus bus;
         ChainStateGuard state;
         {
