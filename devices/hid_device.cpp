@@ -1,17 +1,13 @@
 #include "devices/hid_device.h"
 
-#include "devices/bluetooth_properties.h"
 #include "devices/display_name.h"
 #include "devices/handles.h"
 #include "devices/win32_api.h"
-
-#include <devpkey.h>
 
 #include <algorithm>
 #include <cstring>
 #include <cwchar>
 #include <cwctype>
-#include <memory>
 #include <utility>
 
 namespace {
@@ -41,71 +37,7 @@ bool finishTransfer(HANDLE handle, OVERLAPPED& ov, DWORD timeoutMs, bool cancelF
     return win32().GetOverlappedResult(handle, &ov, &bytes, TRUE) != FALSE;
 }
 
-constexpr uint64_t kFnvOffset = 14695981039346656037ull;
-
-// FNV-1a over size bytes, going on from hash.
-uint64_t fnv1a64(const void* data, size_t size, uint64_t hash = kFnvOffset) {
-    const auto* bytes = static_cast<const uint8_t*>(data);
-    for (size_t i = 0; i < size; ++i) hash = (hash ^ bytes[i]) * 1099511628211ull;
-    return hash;
-}
-
-// A hash that names a device is never 0, which stands for no name.
-uint64_t deviceName(uint64_t hash) { return hash ? hash : 1; }
-
-// Windows puts every device it cannot tell apart from the computer itself
-// (built in, on a port the firmware calls non-removable) into this one
-// container, identical receivers included.
-constexpr GUID kComputerContainer = {0x00000000, 0x0000, 0x0000, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}};
-
-// The container id of the collection's device node, hashed: the same for
-// every collection and interface of one physical device; 0 when the read
-// fails or the container is the computer's.
-uint64_t readContainerHash(HDEVINFO set, SP_DEVINFO_DATA& device) {
-    const auto container = readFixedDeviceProperty<GUID>(set, &device, DEVPKEY_Device_ContainerId, DEVPROP_TYPE_GUID);
-    if (!container || IsEqualGUID(*container, GUID{}) || IsEqualGUID(*container, kComputerContainer)) return 0;
-    return deviceName(fnv1a64(&*container, sizeof(GUID)));
-}
-
-// A collection's parent is its USB or Bluetooth device, or one interface of
-// a composite USB device, whose parent is the device; a bound keeps a strange
-// tree from being walked far.
-constexpr int kTreeSteps = 3;
-
-// The device above the collection, by its instance id, hashed with the
-// collection's model, so that two products a bus driver hangs under one node
-// never share. Every interface of one device comes to the same node, two
-// identical devices to two, wherever they are plugged. 0 when the tree cannot
-// be walked up to it.
-uint64_t readParentDeviceHash(DEVINST node, uint16_t vid, uint16_t pid) {
-    DEVINST at = node;
-    for (int step = 0; step < kTreeSteps; ++step) {
-        DEVINST parent = 0;
-        wchar_t id[MAX_DEVICE_ID_LEN + 1] = {};
-        if (win32().CM_Get_Parent(&parent, at, 0) != CR_SUCCESS ||
-            win32().CM_Get_Device_IDW(parent, id, MAX_DEVICE_ID_LEN, 0) != CR_SUCCESS)
-            return 0;
-        if (parseInterfaceNumber(id) < 0) {
-            const uint32_t model = (uint32_t{vid} << 16) | pid;
-            return deviceName(fnv1a64(&model, sizeof model, fnv1a64(id, wcslen(id) * sizeof(wchar_t))));
-        }
-        at = parent;
-    }
-    return 0;
-}
-
-// The tree is read only where the container does not name the device, so a
-// desk of ordinary devices costs no more.
-uint64_t readPhysicalDeviceHash(HDEVINFO set, SP_DEVINFO_DATA& device, uint16_t vid, uint16_t pid) {
-    const uint64_t container = readContainerHash(set, device);
-    return container ? container : readParentDeviceHash(device.DevInst, vid, pid);
-}
-
 }  // namespace
-
-DeviceKey physicalDeviceKey(const HidInterfaceInfo& info) {
-    return info.physicalDevice ? namedDeviceKey(info.physicalDevice) : hidDeviceKey(info.vid, info.pid);
-}
 
 int32_t parseInterfaceNumber(const std::wstring& path) {
     std::wstring lower(path);
@@ -149,7 +81,7 @@ void forEachHidInterfacePath(
 
 std::vector<HidInterfaceInfo> enumerateHidInterfaces() {
     std::vector<HidInterfaceInfo> result;
-    forEachHidInterfacePath([&](HDEVINFO set, SP_DEVINFO_DATA& node, const std::wstring& path) {
+    forEachHidInterfacePath([&](HDEVINFO, SP_DEVINFO_DATA&, const std::wstring& path) {
         // Access 0: collections the system holds exclusively (mice, keyboards)
         // still open this way, for attributes and capabilities.
         UniqueHandle device(win32().CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
@@ -167,7 +99,6 @@ std::vector<HidInterfaceInfo> enumerateHidInterfaces() {
         PreparsedData preparsed;
         if (preparsed.load(device.get())) win32().HidP_GetCaps(preparsed.get(), &info.caps);
         info.interfaceNumber = parseInterfaceNumber(info.path);
-        info.physicalDevice = readPhysicalDeviceHash(set, node, info.vid, info.pid);
         result.push_back(std::move(info));
     });
     return result;
@@ -193,8 +124,7 @@ HidDevice::HidDevice(HidDevice&& other) noexcept
       overlapped(std::exchange(other.overlapped, false)),
       info(std::move(other.info)),
       event_(std::move(other.event_)),
-      lastReadFailed_(other.lastReadFailed_),
-      slot_(std::exchange(other.slot_, 0)) {}
+      lastReadFailed_(other.lastReadFailed_) {}
 
 HidDevice& HidDevice::operator=(HidDevice&& other) noexcept {
     if (this != &other) {
@@ -204,7 +134,6 @@ HidDevice& HidDevice::operator=(HidDevice&& other) noexcept {
         info = std::move(other.info);
         event_ = std::move(other.event_);
         lastReadFailed_ = other.lastReadFailed_;
-        slot_ = std::exchange(other.slot_, 0);
     }
     return *this;
 }
@@ -246,12 +175,9 @@ void HidDevice::flush() {
     if (isOpen()) win32().HidD_FlushQueue(handle);
 }
 
-// Every transfer below is charged to the device's account, and a device
-// whose account is spent gets no more transfers this scan but unwaited writes.
 bool HidDevice::getFeature(uint8_t reportId, Bytes& buffer) {
     const size_t length = info.caps.FeatureReportByteLength;
-    if (!isOpen() || length == 0 || deviceTimeLeft(key()) == 0) return false;
-    DeviceWait charged(key());
+    if (!isOpen() || length == 0) return false;
     // hid.dll wants a buffer of the collection's full feature length, id first.
     buffer.assign(length, 0);
     buffer[0] = reportId;
@@ -260,8 +186,7 @@ bool HidDevice::getFeature(uint8_t reportId, Bytes& buffer) {
 
 bool HidDevice::getInputReport(uint8_t reportId, Bytes& buffer) {
     const size_t length = info.caps.InputReportByteLength;
-    if (!isOpen() || length == 0 || deviceTimeLeft(key()) == 0) return false;
-    DeviceWait charged(key());
+    if (!isOpen() || length == 0) return false;
     buffer.assign(length, 0);
     buffer[0] = reportId;
     return win32().HidD_GetInputReport(handle, buffer.data(), static_cast<ULONG>(length)) != FALSE;
@@ -269,17 +194,13 @@ bool HidDevice::getInputReport(uint8_t reportId, Bytes& buffer) {
 
 bool HidDevice::setFeature(const Bytes& bytes) {
     const size_t length = info.caps.FeatureReportByteLength;
-    if (!isOpen() || length == 0 || deviceTimeLeft(key()) == 0) return false;
-    DeviceWait charged(key());
+    if (!isOpen() || length == 0) return false;
     Bytes buffer = fitToLength(bytes, length);
     return win32().HidD_SetFeature(handle, buffer.data(), static_cast<ULONG>(length)) != FALSE;
 }
 
 bool HidDevice::getFeatureByte(uint8_t reportId, uint8_t& value) {
     if (!isOpen() || !overlapped || reportId == 0 || info.caps.FeatureReportByteLength <= 1) return false;
-    const uint32_t left = deviceTimeLeft(key());
-    if (left == 0) return false;
-    DeviceWait charged(key());
     uint8_t buffer[2] = {reportId, 0xFF};
     OVERLAPPED ov{};
     ov.hEvent = transferEvent();
@@ -288,7 +209,7 @@ bool HidDevice::getFeatureByte(uint8_t reportId, uint8_t& value) {
     BOOL ok = win32().DeviceIoControl(handle, IOCTL_HID_GET_FEATURE, buffer, sizeof(buffer), buffer,
                                       sizeof(buffer), &bytes, &ov);
     if (!ok && GetLastError() == ERROR_IO_PENDING) {
-        if (win32().WaitForSingleObject(ov.hEvent, std::min<DWORD>(kFeatureByteTimeoutMs, left)) != WAIT_OBJECT_0)
+        if (win32().WaitForSingleObject(ov.hEvent, kFeatureByteTimeoutMs) != WAIT_OBJECT_0)
             win32().CancelIoEx(handle, &ov);
         ok = win32().GetOverlappedResult(handle, &ov, &bytes, TRUE);
     }
@@ -300,10 +221,6 @@ bool HidDevice::getFeatureByte(uint8_t reportId, uint8_t& value) {
 bool HidDevice::writeOutput(const Bytes& bytes, int32_t timeoutMs) {
     const size_t length = info.caps.OutputReportByteLength;
     if (!isOpen() || !overlapped || length == 0 || bytes.empty()) return false;
-    // With the device's time spent the write still goes out, unwaited for: it
-    // may be the one that leaves the device as it was found.
-    const int32_t cut = cutToDevice(key(), timeoutMs);
-    DeviceWait charged(key());
     // Windows takes output reports only at exactly the collection's length.
     Bytes buffer = fitToLength(bytes, length);
     OVERLAPPED ov{};
@@ -313,7 +230,7 @@ bool HidDevice::writeOutput(const Bytes& bytes, int32_t timeoutMs) {
         GetLastError() != ERROR_IO_PENDING)
         return false;
     DWORD written = 0;
-    return finishTransfer(handle, ov, static_cast<DWORD>(std::max(cut, 0)), false, written);
+    return finishTransfer(handle, ov, static_cast<DWORD>(std::max(timeoutMs, 0)), false, written);
 }
 
 bool HidDevice::writeOutputBytes(const uint8_t* bytes, size_t length, int32_t timeoutMs) {
@@ -324,13 +241,6 @@ int32_t HidDevice::readInput(Bytes& reply, int32_t timeoutMs) {
     lastReadFailed_ = true;
     const size_t length = info.caps.InputReportByteLength;
     if (!isOpen() || !overlapped || length == 0) return -1;
-    // A device whose scan time is spent is not read, which is no fault of its own.
-    if (deviceTimeLeft(key()) == 0) {
-        lastReadFailed_ = false;
-        return -1;
-    }
-    timeoutMs = cutToDevice(key(), timeoutMs);
-    DeviceWait charged(key());
     Bytes buffer(length, 0);
     OVERLAPPED ov{};
     ov.hEvent = transferEvent();
@@ -352,7 +262,6 @@ int32_t HidDevice::readInput(Bytes& reply, int32_t timeoutMs) {
 }
 
 bool HidDevice::exchange(const Bytes& request, Bytes& reply, int32_t timeoutMs) {
-    DeviceWait charged(key());
     // Drop stale reports so the reply read is the answer to this request.
     flush();
     if (!writeOutput(request, kExchangeWriteTimeoutMs)) return false;
@@ -363,9 +272,6 @@ int32_t HidDevice::setOutputReportAndRead(const Bytes& request, Bytes& reply, in
     const size_t inLength = info.caps.InputReportByteLength;
     const size_t outLength = info.caps.OutputReportByteLength;
     if (!isOpen() || !overlapped || inLength == 0 || outLength == 0 || request.empty()) return -1;
-    if (deviceTimeLeft(key()) == 0) return -1;
-    timeoutMs = cutToDevice(key(), timeoutMs);
-    DeviceWait charged(key());
     Bytes out = fitToLength(request, outLength);
     Bytes buffer(inLength, 0);
     OVERLAPPED ov{};
@@ -386,39 +292,25 @@ int32_t HidDevice::setOutputReportAndRead(const Bytes& request, Bytes& reply, in
 bool listenForInput(std::span<HidDevice* const> devices, const Deadline& deadline,
                     const std::function<bool(HidDevice& from, const Bytes& report)>& onReport, int32_t sliceMs) {
     const int32_t slice = std::max(sliceMs, 1);
-    // The listen's time is each listened device's time, charged once.
-    std::vector<std::unique_ptr<DeviceWait>> charged;
-    for (HidDevice* device : devices)
-        if (device) charged.push_back(std::make_unique<DeviceWait>(device->key()));
     while (!deadline.passed()) {
         const uint64_t roundStart = win32().GetTickCount64();
         bool listened = false, readSomething = false;
-        uint32_t mostLeft = 0;
         for (HidDevice* device : devices) {
             if (!device || !device->isOpen() || !device->overlapped) continue;
-            // A device whose account is spent is not listened to any more.
-            const uint32_t left = deviceTimeLeft(device->key());
-            if (left == 0) continue;
             listened = true;
-            const int32_t wait =
-                static_cast<int32_t>(std::min({static_cast<uint32_t>(slice), deadline.remainingMs(), left}));
+            const int32_t wait = static_cast<int32_t>(std::min(static_cast<uint32_t>(slice), deadline.remainingMs()));
             Bytes report;
-            if (device->readInput(report, wait) < 0) {
-                mostLeft = std::max(mostLeft, deviceTimeLeft(device->key()));
-                continue;
-            }
+            if (device->readInput(report, wait) < 0) continue;
             readSomething = true;
             if (onReport(*device, report)) return true;
-            mostLeft = std::max(mostLeft, deviceTimeLeft(device->key()));
         }
         if (!listened) return false;
         if (readSomething) continue;
         // Reads on an unplugged device fail at once instead of waiting out
         // their slice; without this pause the loop would spin until the deadline.
         const uint64_t spent = win32().GetTickCount64() - roundStart;
-        if (spent < static_cast<uint64_t>(slice) && !deadline.passed() && mostLeft > 0)
-            win32().Sleep(static_cast<DWORD>(
-                std::min<uint64_t>({slice - spent, deadline.remainingMs(), mostLeft})));
+        if (spent < static_cast<uint64_t>(slice) && !deadline.passed())
+            win32().Sleep(static_cast<DWORD>(std::min<uint64_t>(slice - spent, deadline.remainingMs())));
     }
     return false;
 }

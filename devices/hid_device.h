@@ -3,7 +3,6 @@
 // through which every driver exchanges reports. Every failure is a return
 // value; nothing here logs or retries.
 #include "devices/deadline.h"
-#include "devices/device_budget.h"
 #include "devices/handles.h"
 #include "devices/win32_headers.h"
 
@@ -22,15 +21,7 @@ struct HidInterfaceInfo {
     uint16_t pid = 0;
     int32_t interfaceNumber = -1;  // from "&mi_NN", -1 when the path has none
     HIDP_CAPS caps{};              // report lengths include the report-id byte
-    // The physical device the collection belongs to, as a hash of what
-    // Windows names it by: its container id, else (none, or the computer's)
-    // the USB or Bluetooth device above the collection; 0 when neither reads.
-    uint64_t physicalDevice = 0;
 };
-
-// The physical device whose account of scan time the collection draws on:
-// the device Windows names, else (nothing read) its model.
-DeviceKey physicalDeviceKey(const HidInterfaceInfo& info);
 
 // Calls visit(set, device, path) for every present HID device interface, in
 // SetupAPI order; device identifies the interface's node within set.
@@ -87,24 +78,8 @@ public:
     bool exchange(const Bytes& request, Bytes& reply, int32_t timeoutMs);
     int32_t setOutputReportAndRead(const Bytes& request, Bytes& reply, int32_t timeoutMs);
 
-    // The physical device this collection belongs to, or the slot behind it
-    // being talked to, for the scan's account of device time: every wait
-    // above is cut to what it has left.
-    DeviceKey key() const {
-        const DeviceKey device = physicalDeviceKey(info);
-        return slot_ ? slotDeviceKey(device, slot_) : device;
-    }
-    // Talk to the device in slot (1..) behind this receiver, or to the
-    // receiver itself (0); opening keeps it.
-    void setSlot(uint32_t slot) { slot_ = slot; }
-    // The slot answered, with nothing usable yet: it no longer waits on the
-    // receiver's account but on its own.
-    void markPresent() const { devicePresent(key()); }
-    // A pause between transfers, counted as the device's time and cut to what
-    // it has left; false when nothing was left, so a polling loop ends.
-    bool pause(uint32_t ms) const { return pauseForDevice(key(), ms); }
-    // The device gave something usable: its waits are no longer cut this scan.
-    void markAnswered() const { deviceAnswered(key()); }
+    // A pause between transfers, on the seam's clock.
+    void pause(uint32_t ms) const { win32().Sleep(ms); }
 
     HANDLE handle = INVALID_HANDLE_VALUE;
     bool overlapped = false;
@@ -117,7 +92,6 @@ private:
     HANDLE transferEvent();
     UniqueHandle event_;
     bool lastReadFailed_ = false;
-    uint32_t slot_ = 0;
 };
 
 // How long one read waits on one collection before the listener turns to the
@@ -126,11 +100,9 @@ inline constexpr int32_t kListenSliceMs = 15;
 
 // Reads input reports from the open, overlapped devices in turn, one slice at
 // a time, and hands each to onReport until it returns true (then true) or the
-// deadline passes (then false). A read that fails at once, as on a device that
-// went away, still costs its slice, so the loop never spins a core. A device
-// whose account of scan time is spent is no longer read. onReport also ends
-// the listen on answers that are not usable, so a driver that decoded one says
-// so itself (HidDevice::markAnswered).
+// deadline passes (then false), whatever the devices send. A read that fails
+// at once, as on a device that went away, still costs its slice, so the loop
+// never spins a core.
 bool listenForInput(std::span<HidDevice* const> devices, const Deadline& deadline,
                     const std::function<bool(HidDevice& from, const Bytes& report)>& onReport,
                     int32_t sliceMs = kListenSliceMs);

@@ -2,7 +2,6 @@
 // The state of one device scan. Drivers run one after another on one context;
 // a driver claims the vendor/product pairs it handled, and later drivers skip
 // claimed pairs, so the chain order is the order of precedence.
-#include "devices/device_budget.h"
 #include "devices/device_reading.h"
 #include "devices/hid_device.h"
 
@@ -27,12 +26,8 @@ public:
     std::set<VidPid> claimed;
     std::set<std::wstring> bluetoothContainers;  // ids of the "bt:" readings of this scan
     std::vector<DeviceReading> readings;
-    // The scan's account of device time (devices/device_budget.h), in force on
-    // this thread while the context lives.
-    ScanBudgetsScope budgets;
 
-    // Appends a copy (its vid filled in when 0) and claims the pair; the pair
-    // has answered, so its waits are no longer cut in this scan.
+    // Appends a copy (its vid filled in when 0) and claims the pair.
     void addReading(const DeviceReading& reading, uint16_t vid, uint16_t pid);
     void claim(uint16_t vid, uint16_t pid);
     bool isClaimed(uint16_t vid, uint16_t pid) const;

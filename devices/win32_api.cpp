@@ -49,8 +49,6 @@ ZV_FORWARD(SetupDiEnumDeviceInfo)
 ZV_FORWARD(SetupDiGetDevicePropertyW)
 ZV_FORWARD(SetupDiGetDeviceRegistryPropertyW)
 ZV_FORWARD(CM_Get_DevNode_Status)
-ZV_FORWARD(CM_Get_Parent)
-ZV_FORWARD(CM_Get_Device_IDW)
 // hid.dll value capabilities and usage values.
 ZV_FORWARD(HidP_GetValueCaps)
 ZV_FORWARD(HidP_GetUsageValue)
@@ -143,8 +141,6 @@ constinit const Win32Api realApi = {
     ZV_REAL(SetupDiGetDevicePropertyW),
     ZV_REAL(SetupDiGetDeviceRegistryPropertyW),
     ZV_REAL(CM_Get_DevNode_Status),
-    ZV_REAL(CM_Get_Parent),
-    ZV_REAL(CM_Get_Device_IDW),
     // hid.dll value capabilities and usage values.
     ZV_REAL(HidP_GetValueCaps),
     ZV_REAL(HidP_GetUsageValue),

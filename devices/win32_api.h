@@ -48,8 +48,6 @@ struct Win32Api {
     decltype(&::SetupDiGetDeviceRegistryPropertyW) SetupDiGetDeviceRegistryPropertyW;
     decltype(&::CM_Get_DevNode_Status) CM_Get_DevNode_Status;
     // The device tree above a node: its parent and the parent's instance id.
-    decltype(&::CM_Get_Parent) CM_Get_Parent;
-    decltype(&::CM_Get_Device_IDW) CM_Get_Device_IDW;
     // hid.dll value capabilities and usage values.
     decltype(&::HidP_GetValueCaps) HidP_GetValueCaps;
     decltype(&::HidP_GetUsageValue) HidP_GetUsageValue;

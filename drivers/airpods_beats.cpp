@@ -34,9 +34,6 @@ constexpr uint16_t kAppleModelFamily = 0x2000;
 constexpr const wchar_t* kNameWords[] = {L"AIRPODS", L"BEATS"};
 constexpr DWORD kWaitPassMs = 200;
 constexpr int kWaitPasses = 15;
-// The watcher's activation and start, and the advertisement it hands over.
-constexpr uint32_t kWatchTransfers = 3;
-static_assert(kAirPodsWatchWindowMs == firstAnswerWindowMs(kWaitPasses * kWaitPassMs, kWatchTransfers));
 constexpr int32_t kConnectedGraceSeconds = 300;
 
 // Process-wide, touched by the scanning thread only; never released in the

@@ -53,7 +53,7 @@ bool askForLevel(HidDevice& device, AlienwareAnswer& answer) {
             return true;
         const Deadline pollEnd = end.within(kPollWindowMs);
         while (!pollEnd.passed()) {
-            if (!device.pause(kPollPauseMs)) return false;
+            device.pause(kPollPauseMs);
             if (device.getInputReport(VendorPageFF13Protocol::kAnswerId, reply) && parseAlienwareReply(reply, answer))
                 return true;
         }

@@ -5,7 +5,6 @@
 // battery request's last send, so a receiver has both windows once, with their
 // transfers; a receiver whose keyboard is off costs that much of every scan.
 #include "devices/deadline.h"
-#include "devices/device_budget.h"
 #include "devices/scan_context.h"
 #include "drivers/aula_protocol.h"
 #include "drivers/toolkit.h"
@@ -18,12 +17,6 @@ namespace {
 
 constexpr uint32_t kModelQueryMs = 1300;
 constexpr uint32_t kBatteryQueryMs = 4000;
-// A request goes out on every beat that starts within its window.
-constexpr uint32_t sendsWithin(uint32_t windowMs) { return (windowMs + kAulaResendMs - 1) / kAulaResendMs; }
-// Every send of both queries, and the read that brings the battery reply.
-static_assert(kAulaAnswerWindowMs ==
-              firstAnswerWindowMs(kModelQueryMs + kBatteryQueryMs,
-                                  sendsWithin(kModelQueryMs) + sendsWithin(kBatteryQueryMs) + 1));
 constexpr size_t kModelKeyLength = 6;
 constexpr uint16_t kMchoseVid = 0x41E4;
 
@@ -106,7 +99,6 @@ bool readPolled(ScanContext& ctx, const AulaReceiver& receiver) {
         if (info.vid != receiver.vid || info.pid != receiver.pid || !isPolledCollection(info)) continue;
         HidDevice device;
         if (!device.openReadWrite(info)) continue;
-        allowDeviceWindow(device.key(), kAulaAnswerWindowMs);
         const wchar_t* model = nullptr;
         Bytes reply;
         if (asksForModel(readHidProductString(info)) && aulaRawHidTransact(device, kAulaCommandModel, reply, kModelQueryMs))

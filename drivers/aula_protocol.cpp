@@ -32,16 +32,14 @@ enum class TimedRead { Report, TimedOut, Failed };
 
 // One input read, told apart as a report, a time-out or an error. A failed read
 // that ends early but within the margin counts as a time-out; its remaining
-// wait is slept out, so a caller looping on time-outs never spins. A device
-// whose scan time is spent can wait no more, so its read fails.
+// wait is slept out, so a caller looping on time-outs never spins.
 TimedRead readInputTimed(HidDevice& device, Bytes& report, uint32_t waitMs) {
     const int32_t wait = static_cast<int32_t>(std::max<uint32_t>(waitMs, 1));
     const uint64_t start = win32().GetTickCount64();
     if (device.readInput(report, wait) >= 0) return TimedRead::Report;
     const uint64_t spent = win32().GetTickCount64() - start;
     if (spent + kEarlyFailureMs < static_cast<uint64_t>(wait)) return TimedRead::Failed;
-    if (spent < static_cast<uint64_t>(wait) && !device.pause(static_cast<uint32_t>(wait - spent)))
-        return TimedRead::Failed;
+    if (spent < static_cast<uint64_t>(wait)) device.pause(static_cast<uint32_t>(wait - spent));
     return TimedRead::TimedOut;
 }
 

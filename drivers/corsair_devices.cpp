@@ -36,8 +36,6 @@ constexpr uint32_t kLegacyWindowMs = 1000;
 constexpr uint32_t kPropertyWindowMs = 300;
 // The product itself may answer only its own slot's level, in the second
 // layout, after every receiver slot went unanswered in both.
-static_assert(kCorsairPropertyWindowMs ==
-              firstAnswerWindowMs(std::size(kSlots) * 2 * kPropertyWindowMs, std::size(kSlots) * 2 + 1));
 
 template <size_t N>
 bool listed(const uint16_t (&pids)[N], uint16_t pid) {
@@ -191,14 +189,10 @@ void ScanContext::scanCorsairDevices() {
             CorsairLink link;
             link.output64 = out == 64;
             if (!link.device.openReadWrite(info)) continue;
-            allowDeviceWindow(link.device.key(), kCorsairPropertyWindowMs);
             const std::wstring product = readHidProductString(info);
             bool found = false;
             for (uint8_t slot : kSlots) {
                 if (slot == kOwnSlot && found) continue;
-                // A device behind the receiver answers on time of its own;
-                // until it does, asking it is the receiver's time.
-                link.device.setSlot(slot == kOwnSlot ? 0 : slot);
                 const int32_t level = readLevel(link, slot);
                 if (level < 0) continue;
                 DeviceReading r;

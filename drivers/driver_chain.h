@@ -32,7 +32,6 @@
 //  - HeadsetControl is a real child process, looked up beside the program and
 //    on the search path; the bridge takes the program's location from one
 //    function its tests can aim at a folder without it (or at a stand-in).
-#include "devices/deadline.h"
 #include "devices/scan_context.h"
 
 #include <cstdint>
@@ -43,8 +42,6 @@ struct ChainStep {
     uint8_t step;     // 1..73
     uint8_t subStep;  // 0: main chain; 1..: inside the sub-chain run by `step`
     Run run;
-    // What one device that gives nothing usable may cost this step in a scan.
-    uint32_t silentDeviceBoundMs = kDeviceReadBudgetMs;
 };
 
 // A chain row's call of one ScanContext driver method.

@@ -8,7 +8,6 @@
 #include "drivers/endgame_4k_receiver.h"
 
 #include "devices/deadline.h"
-#include "devices/device_budget.h"
 #include "devices/scan_context.h"
 #include "drivers/toolkit.h"
 
@@ -26,12 +25,6 @@ constexpr size_t kCommandLength = 64;
 constexpr size_t kMinAnswerLength = 20;
 // The receiver needs longer the longer it has been busy.
 constexpr uint32_t kAnswerWaitsMs[] = {150, 250, 350};
-// A mouse may first answer the last read of the battery request sent after
-// the wake-up pair: four requests, each a send and its reads.
-constexpr uint32_t kRequestsToLastRead = 4;
-static_assert(kEndgameAnswerWindowMs ==
-              firstAnswerWindowMs(kRequestsToLastRead * (kAnswerWaitsMs[0] + kAnswerWaitsMs[1] + kAnswerWaitsMs[2]),
-                                  kRequestsToLastRead * static_cast<uint32_t>(1 + std::size(kAnswerWaitsMs))));
 
 constexpr int32_t kStatusFailed = -1;
 constexpr int32_t kStatusDone = 1;
@@ -109,7 +102,6 @@ void ScanContext::scanEndgame4kReceiver() {
     for (const HidInterfaceInfo* info : findCollections(interfaces, kEndgame, kReceiver4k, kCommandCollection)) {
         HidDevice dev;
         if (!dev.openNoAccess(*info)) continue;
-        allowDeviceWindow(dev.key(), kEndgameAnswerWindowMs);
         Bytes answer;
         int32_t status = endgamePollFeatureA1(dev, kCommandBattery, 0, answer);
         if (status != kStatusDone && !mouseUnreachable(status)) {

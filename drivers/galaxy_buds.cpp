@@ -3,15 +3,13 @@
 // a channel opens; three services are tried in order (the first-generation
 // Buds answer only on the third, in their own framing). A refused, timed-out
 // or silent service moves on to the next: earbuds may open a channel they
-// never speak on. The services of one device share its account of scan time,
-// one connect and one listen once per device, and only that account ends the
-// device early.
+// never speak on. Each service has its own connect and listening window, so
+// earbuds that answer on none cost about 21 seconds.
 #include "drivers/galaxy_buds.h"
 
 #include "devices/bluetooth_properties.h"
 #include "devices/device_nodes.h"
 #include "devices/deadline.h"
-#include "devices/device_budget.h"
 #include "devices/device_properties.h"
 #include "devices/display_name.h"
 #include "devices/scan_context.h"
@@ -48,9 +46,6 @@ constexpr std::wstring_view kDeviceNodePrefix = L"BTHENUM\\DEV_";
 constexpr size_t kAddressDigits = 12;
 constexpr int32_t kConnectTimeoutMs = 4000;
 constexpr uint64_t kListenMs = 3000;
-// The connect and the receive that brings the status frame.
-constexpr uint32_t kAnswerTransfers = 2;
-static_assert(kGalaxyBudsAnswerWindowMs == firstAnswerWindowMs(kConnectTimeoutMs + kListenMs, kAnswerTransfers));
 constexpr size_t kMaxReceived = 8192;
 constexpr int kReceiveChunk = 512;
 constexpr int32_t kGraceSeconds = 180;
@@ -196,9 +191,6 @@ bool waitSocketReady(SOCKET socket, bool forWrite, int32_t ms) {
 }
 
 bool readRfcommService(uint64_t address, const GUID& service, BudsFrameFormat format, GalaxyBudsLevels& out) {
-    const DeviceKey device = bluetoothDeviceKey(address);
-    if (deviceTimeLeft(device) == 0) return false;
-    DeviceWait charged(device);
     OwnedSocket socket(win32().socket(AF_BTH, SOCK_STREAM, BTHPROTO_RFCOMM));
     if (!socket.valid()) return false;
     u_long nonBlocking = 1;
@@ -210,11 +202,11 @@ bool readRfcommService(uint64_t address, const GUID& service, BudsFrameFormat fo
     peer.port = 0;
     if (win32().connect(socket.get(), reinterpret_cast<const sockaddr*>(&peer), sizeof peer) != 0 &&
         (win32().WSAGetLastError() != WSAEWOULDBLOCK ||
-         !waitSocketReady(socket.get(), true, cutToDevice(device, kConnectTimeoutMs))))
+         !waitSocketReady(socket.get(), true, kConnectTimeoutMs)))
         return false;
 
     // Listen only: the earbuds speak first.
-    const Deadline listening = Deadline::after(std::min<uint64_t>(kListenMs, deviceTimeLeft(device)));
+    const Deadline listening = Deadline::after(kListenMs);
     std::vector<uint8_t> received;
     while (received.size() < kMaxReceived) {
         const uint32_t leftMs = listening.remainingMs();
@@ -233,7 +225,6 @@ void ScanContext::scanGalaxyBuds() {
     const std::vector<GalaxyBudsCandidate> candidates = collectCandidates();
     if (candidates.empty() || !winsockStarted()) return;
     for (const GalaxyBudsCandidate& candidate : candidates) {
-        allowDeviceWindow(bluetoothDeviceKey(candidate.address), kGalaxyBudsAnswerWindowMs);
         GalaxyBudsLevels levels;
         for (const RfcommService& s : kServices) {
             if (readRfcommService(candidate.address, s.serviceClassId, s.format, levels)) {

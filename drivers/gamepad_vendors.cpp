@@ -110,7 +110,6 @@ bool flydigiReadReply(HidDevice& device, uint8_t command, Bytes& reply) {
                 report.erase(report.begin());
             if (report.size() < 5 || report[0] != 0x5A || report[1] != 0xA5 || report[2] != command) return false;
             reply = std::move(report);
-            device.markAnswered();
             return true;
         },
         static_cast<int32_t>(kFlydigiListenMs));

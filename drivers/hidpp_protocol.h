@@ -38,25 +38,6 @@ struct HidppDevicePair {
     HidDevice longDevice;
     bool shortOpen = false;
     bool longOpen = false;
-    // Which device the pair talks to: one paired to the receiver (1..6), or
-    // the receiver or directly attached device itself (0).
-    void forSlot(uint8_t index) {
-        shortDevice.setSlot(index);
-        longDevice.setSlot(index);
-    }
-    // A paired device that answered its ping is there: its waits are its own
-    // from now on, not the receiver's.
-    void markPresent() const {
-        shortDevice.markPresent();
-        longDevice.markPresent();
-    }
-    // A reply that merely matches its request is no proof of a device (a
-    // stream of noise matches now and then); a battery read is, and from
-    // then on the device's waits are no longer cut to its scan budget.
-    void markAnswered() const {
-        shortDevice.markAnswered();
-        longDevice.markAnswered();
-    }
 };
 
 enum class HidppResult : int32_t {

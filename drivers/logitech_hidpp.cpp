@@ -31,7 +31,6 @@ constexpr uint32_t kPingTimeoutMs = 400;
 constexpr uint8_t kReceiverSlots = 6;
 // A receiver whose own ping and whose first five slots give nothing still
 // hears the device in its last slot: the pings are all the receiver's time.
-static_assert(kHidppReceiverWindowMs == firstAnswerWindowMs((1 + kReceiverSlots) * kPingTimeoutMs, 1 + kReceiverSlots + 1));
 constexpr uint8_t kRootFeature = 0x00;
 constexpr uint8_t kPingFunction = (1 << 4) | kHidppSoftwareId;
 constexpr uint8_t kPingParams[] = {0x00, 0x00, 0x5A};
@@ -289,20 +288,17 @@ HidppResult ping(HidppDevicePair& pair, uint8_t index, Bytes& data, uint8_t& err
     return hidppTransact(pair, index, kRootFeature, kPingFunction, kPingParams, data, error, false, kPingTimeoutMs);
 }
 
-// The name of feature 0x0005, taken byte per character; "" when unknown. A
-// reply carries as many characters as its report has room for, so the
-// announced length bounds the number of reads: a device that hands out one
-// character per reply gets no more reads than an honest one needs.
+// The name of feature 0x0005, taken byte per character; "" when unknown.
 std::wstring readName(HidppDevicePair& pair, uint8_t index, uint8_t feature) {
     Bytes data;
     if (!hidppCall(pair, index, feature, 0, {}, data) || data.empty()) return {};
     const size_t count = data[0];
     std::wstring name;
-    size_t reads = 0, maxReads = 1;
-    while (name.size() < count && reads < maxReads) {
+    // Every call adds a character or ends the loop, so a name of at most 255
+    // characters bounds it.
+    while (name.size() < count) {
         const uint8_t offset = static_cast<uint8_t>(name.size());
         if (!hidppCall(pair, index, feature, 1, std::span(&offset, 1), data) || data.empty()) break;
-        if (reads++ == 0) maxReads = (count + data.size() - 1) / data.size();
         const size_t before = name.size();
         for (uint8_t c : data) {
             if (c == 0 || name.size() == count) break;
@@ -361,16 +357,10 @@ std::optional<DeviceReading> readDevice(HidppDevicePair& pair, uint8_t index, co
     r.graceSeconds = direct ? 0 : 1800;
     r.kind = group.pid == kSingleSlotReceiver ? DeviceKind::Mouse : kindFromName(r.name);
 
-    // A paired device is a device of its own: until it answers its ping it
-    // costs the receiver's time, then its own.
-    pair.forSlot(direct ? 0 : index);
     Bytes data;
     uint8_t error = 0;
     const HidppResult answer = ping(pair, index, data, error);
     const bool hidpp10 = answer == HidppResult::Error && error == kHidpp10Ping;
-    // A HID++ 2.0 device hands back the ping's data byte; noise that merely
-    // matches the reply's header does not, and stays on the receiver's time.
-    if ((answersAsHidpp20(answer, data) && data[2] == kPingParams[2]) || hidpp10) pair.markPresent();
     std::optional<Battery> battery;
     if (answersAsHidpp20(answer, data)) {
         if (const uint8_t at = hidppGetFeatureIndex(pair, index, kFeatureNameAndType)) {
@@ -381,7 +371,6 @@ std::optional<DeviceReading> readDevice(HidppDevicePair& pair, uint8_t index, co
         }
         battery = readBatteryFeature(pair, index, group.pid);
         if (!battery) return std::nullopt;
-        pair.markAnswered();
         if (std::wstring unit = readUnitId(pair, index); !unit.empty()) {
             r.key = L"logi:unit:" + unit;
             if (direct) r.graceSeconds = 60;
@@ -389,7 +378,6 @@ std::optional<DeviceReading> readDevice(HidppDevicePair& pair, uint8_t index, co
         if (r.kind == DeviceKind::Other && group.headsetPage) r.kind = DeviceKind::Headset;
     } else if (hidpp10) {
         battery = readBatteryRegisters(pair, index);
-        if (battery) pair.markAnswered();
     }
     if (!battery) return std::nullopt;
 
@@ -432,7 +420,6 @@ void ScanContext::scanLogitechHidpp() {
             if (!pair.shortOpen && !pair.longOpen) continue;
 
             const HidInterfaceInfo& first = group.longs.empty() ? *group.shorts.front() : *group.longs.front();
-            allowDeviceWindow(physicalDeviceKey(first), kHidppReceiverWindowMs);
             GroupFacts facts{pid, number == 0 ? L"" : L"#" + std::to_wstring(number + 1), readHidProductString(first),
                              !group.longs.empty() && group.longs.front()->caps.UsagePage == 0xFF43};
             for (uint8_t index : deviceIndexes(pair, pid, first.path, facts.product)) {

@@ -73,8 +73,6 @@ constexpr uint32_t kReplyWindowMs = 1000;
 constexpr int k4dTries = 3;
 constexpr DWORD k4dRetryMs = 150;
 // Each try's request, and the read that brings the answer to the last.
-static_assert(kMchose4dAnswerWindowMs ==
-              firstAnswerWindowMs(k4dTries * kReplyWindowMs + (k4dTries - 1) * k4dRetryMs, k4dTries + 1));
 
 struct MouseState {
     enum Kind { Skip, Asleep, Level } kind = Skip;
@@ -223,7 +221,6 @@ void ScanContext::scanMchose4dMice() {
             if (!matchesCollection(info, k4dCollectionA) && !matchesCollection(info, k4dCollectionB)) continue;
             HidDevice device;
             if (!device.openReadWrite(info)) continue;
-            allowDeviceWindow(device.key(), kMchose4dAnswerWindowMs);
             const Bytes request = request4d(info.caps.OutputReportByteLength);
             // Flushed once only: a late answer to one try still counts in the next.
             device.flush();

@@ -15,10 +15,7 @@ constexpr uint16_t kPids[] = {0x02EE, 0x02F7};  // BT600
 constexpr CollectionSelector kSelector{0xFFA2, 0x0003};
 constexpr size_t kPacketLength = 64;
 constexpr int kReplyReads = 16;
-constexpr uint32_t kReplyReadMs = 1000;
-// The opening answer is not used, so its wait is capped on its own: an
-// adapter chattering through it leaves the link and battery answers their time.
-constexpr uint32_t kOpeningWaitMs = kReplyReadMs;
+constexpr int32_t kReplyReadMs = 1000;
 
 Bytes buildPlantronicsRequest(uint8_t a, uint8_t b, uint8_t c, uint8_t d) {
     Bytes r(kPacketLength, 0);
@@ -35,11 +32,9 @@ Bytes buildPlantronicsRequest(uint8_t a, uint8_t b, uint8_t c, uint8_t d) {
 }
 
 // Up to 16 reads of one second each; silence or a failed read gives up.
-bool readPlantronicsReply(HidDevice& device, uint8_t e8, uint8_t e9, uint8_t e10, uint8_t e5, Bytes& out,
-                          const Deadline& budget) {
+bool readPlantronicsReply(HidDevice& device, uint8_t e8, uint8_t e9, uint8_t e10, uint8_t e5, Bytes& out) {
     for (int read = 0; read < kReplyReads; ++read) {
-        const int32_t wait = static_cast<int32_t>(std::min(kReplyReadMs, budget.remainingMs()));
-        if (wait == 0 || device.readInput(out, wait) <= 0) return false;
+        if (device.readInput(out, kReplyReadMs) <= 0) return false;
         if (out.size() > 10 && out[0] == 0x07 && out[1] == 0x01 && out[2] == 0x01 && out[3] == 0x10 &&
             out[8] == e8 && out[9] == e9 && out[10] == e10 && out[5] == e5)
             return true;
@@ -60,8 +55,8 @@ bool send(HidDevice& device, const Step& step) {
     return device.writeOutput(buildPlantronicsRequest(step.a, step.b, step.c, step.d), kRequestWriteTimeoutMs);
 }
 
-bool expect(HidDevice& device, const Step& step, Bytes& answer, const Deadline& budget) {
-    return readPlantronicsReply(device, step.e8, step.e9, step.e10, step.e5, answer, budget);
+bool expect(HidDevice& device, const Step& step, Bytes& answer) {
+    return readPlantronicsReply(device, step.e8, step.e9, step.e10, step.e5, answer);
 }
 
 struct Battery {
@@ -76,12 +71,9 @@ bool readBattery(const HidInterfaceInfo& info, Battery& battery) {
     device.writeOutput(Bytes{0x06, 0x01}, kRequestWriteTimeoutMs);
     Bytes answer;
     send(device, kOpening);
-    expect(device, kOpening, answer, Deadline::after(kOpeningWaitMs));
-    // A silent or chattering adapter is bounded by the scan's account of its
-    // time; its link answer lifts that limit for the battery query.
-    if (!send(device, kLink) || !expect(device, kLink, answer, Deadline::never())) return false;
-    device.markAnswered();
-    if (!send(device, kBattery) || !expect(device, kBattery, answer, Deadline::never()) || answer.size() < 14)
+    expect(device, kOpening, answer);
+    if (!send(device, kLink) || !expect(device, kLink, answer)) return false;
+    if (!send(device, kBattery) || !expect(device, kBattery, answer) || answer.size() < 14)
         return false;
     const int32_t step = answer[11], steps = answer[12];
     if (std::max(step, 1) >= steps) return false;

@@ -59,7 +59,6 @@ constexpr int32_t kDrainReadMs = 30;
 constexpr uint64_t kWaitMs = 5000;
 // A kept handle's drain read that finds nothing, then the wait and the read
 // that brings the report.
-static_assert(kRapooListenWindowMs == firstAnswerWindowMs(kDrainReadMs + kWaitMs, 1));
 
 bool isStatusCollection(const HidInterfaceInfo& info, uint16_t pid) {
     if (info.vid != kRapoo || info.pid != pid || info.caps.UsagePage != kStatusPage ||
@@ -149,7 +148,6 @@ void ScanContext::scanRapooMice() {
         for (const auto& info : interfaces) {
             if (!isStatusCollection(info, pid)) continue;
             // One window for each receiver, however many status collections it has.
-            allowDeviceWindow(physicalDeviceKey(info), kRapooListenWindowMs);
             const bool wasKept = kept.find(info.path) != nullptr;
             HidDevice* device = &kept.visit(info.path);
             if (!wasKept && !device->openReadWrite(info)) {

@@ -4,7 +4,6 @@
 // collection opens, the headset is always reported, as not connected when it
 // gives no level.
 #include "devices/deadline.h"
-#include "devices/device_budget.h"
 #include "devices/scan_context.h"
 #include "drivers/papi_framing.h"
 
@@ -24,11 +23,6 @@ constexpr uint32_t kQueryReadMs = 150;
 constexpr int kModeAttempts = 3;
 constexpr DWORD kModeRetryPauseMs = 150;  // times the attempt number
 constexpr DWORD kSettleMs = 50;
-// A headset may answer only the last read of the last level query: the
-// receiver has that long, with the mode write and each query's write.
-static_assert(kBarracudaProAnswerWindowMs ==
-              firstAnswerWindowMs(kDrainReadMs + kSettleMs + kQueryAttempts * (kDrainReadMs + kQueryReads * kQueryReadMs),
-                                  1 + kQueryAttempts + 1));
 
 Bytes toBytes(const PaReport& report) {
     return Bytes(report.begin(), report.end());
@@ -55,15 +49,15 @@ void barracudaDrainInput(HidDevice& device) {
 
 // The property's value, or -1. The reply is one carrier A piece holding a
 // whole PI frame, which starts at byte 3.
-int32_t barracudaProQuery(HidDevice& device, uint8_t id, const Deadline& budget) {
+int32_t barracudaProQuery(HidDevice& device, uint8_t id) {
     const uint8_t payload[] = {0x03, id, 0x00, 0x00};
     const Bytes request = toBytes(buildCarrierA(buildPaFrame(kPaCommandProperty, kFixedSequence, payload)));
-    for (int attempt = 0; attempt < kQueryAttempts && !budget.passed(); ++attempt) {
+    for (int attempt = 0; attempt < kQueryAttempts; ++attempt) {
         barracudaDrainInput(device);
         if (!device.writeOutput(request, kWriteTimeoutMs)) return -1;
         int32_t value = -1;
         int reads = 0;
-        listenForInput(device, budget.within(kQueryReads * kQueryReadMs), [&](const Bytes& reply) {
+        listenForInput(device, Deadline::after(kQueryReads * kQueryReadMs), [&](const Bytes& reply) {
             if (reply.size() > 16 && reply[13] == id && (reply[14] == 1 || reply[14] == 2) && reply[15] >= 1 &&
                 reply[15] <= 32)
                 value = reply[16];
@@ -82,11 +76,6 @@ void ScanContext::scanRazerBarracudaPro() {
     if (!info) return;
     HidDevice device;
     if (!device.openReadWrite(*info)) return;
-    // The scan's account of the receiver's time, its four level queries long,
-    // bounds a silent one; a valid level lifts it, so the charging query that
-    // follows gets its own window.
-    allowDeviceWindow(device.key(), kBarracudaProAnswerWindowMs);
-    const Deadline budget = Deadline::never();
 
     DeviceReading reading;
     reading.key = L"barracuda:053A";
@@ -103,9 +92,8 @@ void ScanContext::scanRazerBarracudaPro() {
     }
     if (modeOn) {
         device.pause(kSettleMs);
-        const int32_t level = barracudaProQuery(device, kPaPropertyLevel, budget);
-        if (level >= 0 && level <= 100) device.markAnswered();
-        const int32_t charging = level == -1 ? -1 : barracudaProQuery(device, kPaPropertyCharging, budget);
+        const int32_t level = barracudaProQuery(device, kPaPropertyLevel);
+        const int32_t charging = level == -1 ? -1 : barracudaProQuery(device, kPaPropertyCharging);
         barracudaDrainInput(device);
         device.writeOutput(toBytes(buildBarracudaProRequest(0)), kWriteTimeoutMs);
         if (level >= 0 && level <= 100) {

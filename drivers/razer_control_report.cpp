@@ -41,9 +41,6 @@ constexpr uint8_t kDefaultTransactionIds[] = {0x1F, 0x3F, 0xFF, 0x08, 0x9F};
 
 // A device of an unlisted pid may answer only the last read of its last
 // transaction id.
-static_assert(kRazerControlAnswerWindowMs ==
-              firstAnswerWindowMs(std::size(kDefaultTransactionIds) * (kFirstWaitMs + (kCycles - 1) * kLaterWaitMs),
-                                  std::size(kDefaultTransactionIds) * kCycles * 2));
 
 uint8_t checkByte(const Bytes& report) {
     uint8_t x = 0;

@@ -166,7 +166,6 @@ int32_t razerHyperSpeedQuery(HidDevice& device, uint8_t id, const Deadline& budg
 std::optional<Level> readHyperSpeed(HidDevice& device, const Deadline& budget) {
     const int32_t level = razerHyperSpeedQuery(device, kPaPropertyLevel, budget);
     if (level < 0 || level > 100) return std::nullopt;
-    device.markAnswered();
     return Level{level, razerHyperSpeedQuery(device, kPaPropertyCharging, budget) > 0};
 }
 
@@ -190,7 +189,6 @@ std::optional<Level> readBarracudaX(RazerHeadsetChannel& channel) {
     if (!channel.carrierA || barracudaXPresent(channel.device, channel.budget)) {
         if (!channel.setQueryMode(1)) return std::nullopt;
         const int32_t level = channel.queryProperty(kPaPropertyLevel);
-        if (level >= 0 && level <= 100) channel.device.markAnswered();
         const int32_t charging = level == -1 ? -1 : channel.queryProperty(kPaPropertyCharging);
         channel.setQueryMode(0);
         if (level >= 0 && level <= 100) return Level{level, charging == 1};
@@ -257,7 +255,6 @@ int32_t razerV2Pro2023Query(HidDevice& device, uint8_t id, const Deadline& budge
 std::optional<Level> readV2Pro2023(HidDevice& device, const Deadline& budget) {
     const int32_t level = razerV2Pro2023Query(device, kPaPropertyLevel, budget);
     if (level < 0 || level > 100) return std::nullopt;
-    device.markAnswered();
     return Level{level, razerV2Pro2023Query(device, kPaPropertyCharging, budget) > 0};
 }
 
@@ -288,7 +285,6 @@ bool razerV3xQuery(HidDevice& device, uint8_t id, uint8_t& value, const Deadline
 std::optional<Level> readV3X(HidDevice& device, const Deadline& budget) {
     uint8_t level = 0, charging = 0;
     if (!razerV3xQuery(device, 0x80, level, budget) || level > 100) return std::nullopt;
-    device.markAnswered();
     razerV3xQuery(device, 0x84, charging, budget);
     return Level{level, charging == 1};
 }
@@ -344,8 +340,7 @@ DeviceReading withLevel(DeviceReading r, const Level& level) {
 
 // The reading of one collection, or nothing (the next collection is tried).
 std::optional<DeviceReading> readCollection(const HeadsetModel& m, const HidInterfaceInfo& info) {
-    // The scan's account of the headset's time bounds a silent one; a valid
-    // level lifts it, so the charging query that follows gets its own window.
+    // Each query waits as its dialect says; nothing bounds the collection on top.
     const Deadline budget = Deadline::never();
     std::optional<Level> level;
     if (m.dialect == Dialect::BarracudaX) {

@@ -91,7 +91,6 @@ std::optional<DeviceReading> readPeripheral(const ScanContext& ctx, const HidInt
     const std::span<const uint8_t> ids = own ? std::span<const uint8_t>(&own, 1) : razerDefaultTransactionIds();
     // Every transaction id in turn: the device has all their cycles to give
     // its first answer.
-    if (!own) allowDeviceWindow(device.key(), kRazerControlAnswerWindowMs);
 
     Bytes data;
     std::optional<uint8_t> used;
@@ -116,7 +115,6 @@ std::optional<DeviceReading> readPeripheral(const ScanContext& ctx, const HidInt
         r.connected = false;
         return r;
     }
-    device.markAnswered();
     r.percent = razerLevelPercent(data[1]);
     Bytes charging;
     r.charging = razerFeatureTransact(device, *used, kRazerCommandCharging, charging) == kRazerDone && charging[1] == 1;

@@ -36,10 +36,6 @@ constexpr CollectionSelector kVendor = {.usagePage = 0xFF00, .inputLength = 15};
 constexpr CollectionSelector kWaitModeVendor = {.usagePage = 0xFF00, .usage = 0x0001, .inputLength = 15};
 constexpr uint32_t kListenMs = 5000;
 constexpr int32_t kWaitModeReadMs = 250;
-// The wait-mode adapter's first read that shows a controller is there, and
-// the read that brings the battery.
-constexpr uint32_t kAnswerTransfers = 2;
-static_assert(kSteamListenWindowMs == firstAnswerWindowMs(kListenMs, kAnswerTransfers));
 constexpr size_t kMinReportLength = 15;
 constexpr uint8_t kOriginalFrame[] = {0x01, 0x00, 0x04, 0x0B};
 constexpr uint8_t kStatusReport = 0x43;
@@ -83,11 +79,10 @@ bool firstWaitModeRead(SteamSlot& slot, const Deadline& deadline) {
     return !slot.battery;
 }
 
-// Every slot of one adapter shares the adapter's listening window, so an
-// adapter costs the window once however many of its slots are silent; a
-// controller that reports is a device of its own and lifts its slot alone.
+// Every collection of one model is listened to within one window, not one
+// after another: each still hears all it would alone, and an adapter costs
+// the window once however many of its slots are silent.
 void listenTogether(std::vector<SteamSlot>& slots, uint16_t pid) {
-    for (SteamSlot& slot : slots) allowDeviceWindow(physicalDeviceKey(*slot.info), kSteamListenWindowMs);
     const Deadline deadline = Deadline::after(kListenMs);
     std::vector<HidDevice*> listening;
     for (SteamSlot& slot : slots)
@@ -99,7 +94,6 @@ void listenTogether(std::vector<SteamSlot>& slots, uint16_t pid) {
         for (SteamSlot& slot : slots) {
             if (&slot.device != &from) continue;
             if (!(slot.battery = decodeReport(pid, report))) return false;
-            slot.device.markAnswered();
             // A closed slot is passed over by the listener.
             slot.device.close();
             return --waiting == 0;
@@ -129,8 +123,6 @@ void ScanContext::scanSteamControllers() {
             if (info.vid != kValve || info.pid != model.pid) continue;
             if (!matchesCollection(info, info.pid == kWaitModeAdapter ? kWaitModeVendor : kVendor)) continue;
             SteamSlot slot{&info, HidDevice(), std::nullopt};
-            // An adapter's slots are its interfaces.
-            if (model.fixedName) slot.device.setSlot(static_cast<uint32_t>(std::max(info.interfaceNumber, 0)) + 1);
             if (slot.device.openReadWrite(info)) slots.push_back(std::move(slot));
         }
         if (slots.empty()) continue;

@@ -4,7 +4,6 @@
 // short level and state reports (07 B7, 07 B5). So every collection of the
 // interface is opened at once and read in turn until the answer is complete.
 #include "devices/deadline.h"
-#include "devices/device_budget.h"
 #include "devices/scan_context.h"
 #include "drivers/steelseries.h"
 
@@ -35,8 +34,7 @@ bool isVendorPage(uint16_t page) {
 // Reads every device in passes until the status is complete, the headset is
 // known to be off, or the window closes. A device whose read fails rather than
 // times out (the base station went away, or the collection has no input
-// report), or whose scan time is spent (its reads return at once), leaves the
-// passes, so such a station ends the wait at once instead of spinning until
+// report) leaves the passes, so such a station ends the wait at once instead of spinning until
 // the deadline.
 NovaEliteStatus listenForStatus(const std::vector<std::unique_ptr<HidDevice>>& devices) {
     NovaEliteStatus status;
@@ -51,7 +49,7 @@ NovaEliteStatus listenForStatus(const std::vector<std::unique_ptr<HidDevice>>& d
             Bytes report;
             if (device->readInput(report, wait) >= 0) {
                 applyNovaEliteReport(report, status);
-            } else if (device->lastReadFailed() || deviceTimeLeft(device->key()) == 0) {
+            } else if (device->lastReadFailed()) {
                 continue;  // dropped; a read that only timed out stays
             }
             next.push_back(device);

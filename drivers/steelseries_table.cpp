@@ -211,7 +211,6 @@ bool querySteelSeriesArctisProWireless(HidDevice& device, uint16_t pid, DeviceRe
     // A headset that takes only the second form of each command lets the
     // first one wait out its second each time; once it has answered, the
     // level is worth that wait.
-    device.markAnswered();
     reading = makeSteelSeriesHeadsetReading(pid, L"SteelSeries Arctis Pro Wireless");
     reading.connected = r[0] != 2;
     if (!reading.connected) return true;

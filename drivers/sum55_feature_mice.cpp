@@ -5,7 +5,6 @@
 // whose answer may come on any readable collection, or only as feature
 // report 8. Each firmware lays out its answer differently.
 #include "devices/deadline.h"
-#include "devices/device_budget.h"
 #include "devices/device_properties.h"
 #include "devices/scan_context.h"
 #include "drivers/sum55_command.h"
@@ -29,7 +28,6 @@ constexpr uint16_t kAresonPids[] = {0xFA07, 0xFA08};
 constexpr uint32_t kAresonReadMs = 1800;
 constexpr uint32_t kAresonRetryPauseMs = 200;
 // Two sends and the read that brings the answer to the second.
-static_assert(kAresonAnswerWindowMs == firstAnswerWindowMs(2 * kAresonReadMs + kAresonRetryPauseMs, 3));
 constexpr uint16_t kInvaderProPid = 0xFA7E;
 constexpr uint16_t kRedragonFantechPids[] = {0xFA7B /* Helios Go XD5, cable */, 0xFA7C /* Helios Go XD5 */,
                                              kInvaderProPid};
@@ -154,7 +152,6 @@ void ScanContext::scanAresonMice() {
             for (const HidInterfaceInfo* replyInfo : replies) {
                 HidDevice command, reply;
                 if (!command.openNoAccess(*commandInfo) || !reply.openReadWrite(*replyInfo)) continue;
-                allowDeviceWindow(reply.key(), kAresonAnswerWindowMs);
                 for (int attempt = 0; attempt < 2 && answer.empty(); ++attempt) {
                     if (attempt > 0) reply.pause(kAresonRetryPauseMs);
                     reply.flush();

@@ -60,14 +60,12 @@ DeviceKind kindFromName(const std::wstring& name) {
 
 bool requestReply(HidDevice& device, const Bytes& request, const std::function<bool(const Bytes&)>& matches,
                   Bytes& reply, uint32_t timeoutMs, const Deadline& budget) {
-    if (budget.passed() || deviceTimeLeft(device.key()) == 0) return false;
-    DeviceWait charged(device.key());
+    if (budget.passed()) return false;
     device.flush();
     if (!device.writeOutput(request, kRequestWriteTimeoutMs)) return false;
     return listenForInput(device, budget.within(timeoutMs), [&](const Bytes& report) {
         if (!matches(report)) return false;
         reply = report;
-        device.markAnswered();
         return true;
     });
 }
@@ -89,15 +87,14 @@ PollResult pollFeatureReply(HidDevice& device, const Bytes& request, uint8_t rep
                             const Deadline& budget) {
     reply.clear();
     if (budget.passed() || !device.setFeature(request)) return PollResult::Failed;
-    DeviceWait charged(device.key());
     for (uint32_t wait : waitsMs) {
-        // A wait cut short would read too early: a device without the time
-        // for the whole wait is given up.
-        if (budget.remainingMs() < wait || deviceTimeLeft(device.key()) < wait) return PollResult::Failed;
+        // A wait cut short would read too early: a caller's deadline without
+        // the time for the whole wait gives the device up.
+        if (budget.remainingMs() < wait) return PollResult::Failed;
         device.pause(wait);
         if (!device.getFeature(replyId, reply)) reply.clear();
         switch (judge(reply)) {
-        case PollVerdict::Take: device.markAnswered(); return PollResult::Taken;
+        case PollVerdict::Take: return PollResult::Taken;
         case PollVerdict::Fail: return PollResult::Failed;
         case PollVerdict::Skip: break;
         }

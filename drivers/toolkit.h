@@ -39,8 +39,8 @@ inline constexpr int32_t kRequestWriteTimeoutMs = 500;
 
 // The exchange most vendor protocols are made of: drop stale input reports,
 // write the request (padded to the output length), then listen until a report
-// satisfies matches, for at most timeoutMs and never past budget or the
-// device's account of scan time (a match lifts that limit). True with
+// satisfies matches, for at most timeoutMs and never past budget, whatever
+// the device sends. True with
 // that report in reply (the leading 0 of id-less reports dropped); false when
 // the write fails or nothing matching arrives in time.
 bool requestReply(HidDevice& device, const Bytes& request, const std::function<bool(const Bytes&)>& matches,
@@ -64,9 +64,8 @@ enum class PollResult { Taken, Exhausted, Failed };
 // request, then read feature report replyId once after each wait of waitsMs
 // and hand it to judge (a failed read is judged as an empty reply). Taken: the
 // reply judge took is in reply. Exhausted: every read was skipped; the last
-// one is in reply. Failed: the send failed, judge gave up, or budget or the
-// device's account of scan time has no room for the next wait (no wait runs
-// past either). A reply taken lifts the account's limit.
+// one is in reply. Failed: the send failed, judge gave up, or budget has no
+// room for the next wait (no wait runs past it).
 PollResult pollFeatureReply(HidDevice& device, const Bytes& request, uint8_t replyId, std::span<const uint32_t> waitsMs,
                             const std::function<PollVerdict(const Bytes&)>& judge, Bytes& reply,
                             const Deadline& budget = Deadline::never());

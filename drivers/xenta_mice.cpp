@@ -24,7 +24,6 @@ constexpr size_t kFrameLength = 5;
 // drain, of a new device or a chatty old one, runs longer.
 constexpr uint32_t kFirstFramesMs = 5000;
 // The two reads that bring those frames.
-static_assert(kXentaListenWindowMs == firstAnswerWindowMs(kFirstFramesMs, 2));
 // An open device has queued what it sent; a short read collects the rest.
 constexpr int32_t kDrainSliceMs = 30;
 constexpr uint64_t kFrameStaleMs = 15000;
@@ -173,7 +172,6 @@ void ScanContext::scanXentaMice() {
         if (isClaimed(kXenta, pid)) continue;
         for (const HidInterfaceInfo* info : findCollections(interfaces, kXenta, pid, kXentaSelector)) {
             // One window for each receiver, however many collections it has.
-            allowDeviceWindow(physicalDeviceKey(*info), kXentaListenWindowMs);
             XentaState& state = xentaStates.visit(info->path);
             const bool isNew = !state.device.isOpen();
             if (isNew && !state.device.openReadOnly(*info)) {

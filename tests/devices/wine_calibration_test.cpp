@@ -68,17 +68,6 @@ TEST_P(WineDevices, AReadTimesOutAfterItsTimeOutAndZeroLengthsFailAtOnce) {
     EXPECT_LT(tick() - before, 50u);
 }
 
-// Wine reads no container and no parent for them, so only their models tell
-// them apart.
-TEST_P(WineDevices, NameNoPhysicalDevice) {
-    auto list = enumerateHidInterfaces();
-    for (uint16_t pid : {0x0001, 0x0002}) {
-        const HidInterfaceInfo* device = findWine(list, pid);
-        ASSERT_NE(device, nullptr);
-        EXPECT_EQ(device->physicalDevice, 0u);
-    }
-}
-
 INSTANTIATE_TEST_SUITE_P(RealAndSimulated, WineDevices, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Simulated" : "Wine"; });
 

@@ -115,26 +115,6 @@ TEST_F(AulaDesk, KeyboardsThatAnswerAResendAreRead) {
     }
 }
 
-// A receiver whose scan time runs out a few milliseconds before the next send
-// gives up there: its reads return at once and must not be retried until then.
-TEST_F(AulaDesk, ReceiverWhoseScanTimeRunsOutJustBeforeAResendStopsThere) {
-    auto& c = addPolled(0x3554, 0xFA09, L"AULA 2.4G");
-    SimAulaPolledReceiver receiver(c);
-    SpinBreaker breaker(bus);
-    ctx = freshScan();
-    HidDevice vendor;
-    ASSERT_TRUE(vendor.openReadWrite(*std::find_if(ctx.interfaces.begin(), ctx.interfaces.end(),
-                                                   [](const HidInterfaceInfo& i) { return i.caps.UsagePage == 0xFF02; })));
-    allowDeviceWindow(vendor.key(), kAulaAnswerWindowMs);
-    vendor.pause(kAulaAnswerWindowMs - 1295);
-    vendor.close();
-    started = bus.now();
-    ctx.scanAulaKeyboards();
-    EXPECT_TRUE(ctx.readings.empty());
-    EXPECT_EQ(receiver.sends(0x4A), 1);
-    EXPECT_LE(elapsed(), 1300u);
-}
-
 TEST_F(AulaDesk, PolledReplyRules) {
     struct Case {
         const char* what;

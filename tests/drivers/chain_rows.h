@@ -1,12 +1,19 @@
 #pragma once
-// What the per-step tables of the chain (device-time bounds, first-answer
-// windows) share: naming a step, and holding one row for every step.
+// What a per-step table of the chain needs: naming a step, and holding one
+// row for every step.
 #include "drivers/driver_chain.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <span>
 #include <string>
+
+// What one transfer (a feature get or set, an output write, a read that
+// completes, a socket connect or send) may take on top of the waits a protocol
+// names: a few milliseconds on the bus, and the tick count moves in 15.6 ms
+// steps, so one tick each.
+inline constexpr uint32_t kTransferAllowanceMs = 16;
 
 inline std::string chainStepName(uint8_t step, uint8_t subStep) {
     return subStep ? std::to_string(step) + "." + std::to_string(subStep) : std::to_string(step);
@@ -21,8 +28,8 @@ inline bool runsSubChain(const ChainStep& step) {
 }
 
 // Every driver step has exactly one row of the table, and every row a step.
-template <typename Row, size_t N>
-void expectOneRowPerChainStep(const Row (&rows)[N]) {
+template <typename Row>
+void expectOneRowPerChainStep(std::span<const Row> rows) {
     for (const ChainStep& step : driverChain()) {
         if (runsSubChain(step)) continue;
         int count = 0;

@@ -3,6 +3,7 @@
 // requests per device slot in one layout.
 #include "devices/scan_context.h"
 #include "drivers/sum55_command.h"
+#include "tests/drivers/chain_rows.h"
 #include "tests/drivers/expected_readings.h"
 #include "tests/sim/corsair_devices.h"
 #include "tests/sim/sum55_mouse.h"

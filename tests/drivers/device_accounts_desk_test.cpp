@@ -1,8 +1,7 @@
-// Desks where the scan's account of device time must belong to one physical
-// device: two devices of one model, the first of them silent, and receivers
-// whose paired devices answer late or never usefully. Each runs the real
-// driver over its simulated devices on the virtual clock.
-#include "devices/deadline.h"
+// Desks of devices that cost their protocol's whole time and must not cost
+// another device its reading: two devices of one model, the first of them
+// silent, and receivers whose paired devices answer late or never usefully.
+// Each runs the real driver over its simulated devices on the virtual clock.
 #include "tests/drivers/driver_state_guards.h"
 #include "tests/drivers/mouse_desk.h"
 #include "tests/sim/aula_receivers.h"
@@ -43,8 +42,7 @@ TEST_F(AccountsDesk, SecondUnifyingReceiverIsReadAfterSixSilentSlotsOfTheFirst) 
 }
 
 // Wherever they are plugged: a port the firmware calls non-removable puts both
-// into the computer's container, and the USB device above each tells them
-// apart; so it does when no container can be read.
+// into the computer's container, and no container may be readable at all.
 TEST_F(AccountsDesk, SecondAulaReceiverIsReadWhileTheFirstKeyboardIsOff) {
     std::vector<SimCollection*> collections;
     auto addPolled = [&](int instance) -> SimCollection& {
@@ -91,8 +89,8 @@ TEST_F(AccountsDesk, SecondRapooReceiverIsReadWhileTheFirstMouseIsOff) {
         scanWith(&ScanContext::scanRapooMice);
         const DeviceReading& r = only();
         EXPECT_EQ(r.percent, 55);
-        // The silent receiver costs its listening window once.
-        EXPECT_LE(elapsed(), kRapooListenWindowMs + 600u);
+        // The silent receiver costs its drain read and 5 s of listening once.
+        EXPECT_LE(elapsed(), 30 + 5000 + 600u);
     }
 }
 
@@ -112,7 +110,7 @@ TEST_F(AccountsDesk, MouseInTheLastSlotAfterFiveSilentOnesIsRead) {
     EXPECT_TRUE(r.charging);
 }
 
-TEST_F(AccountsDesk, SlotThatNeverGivesABatteryIsBoundedByItsOwnAccount) {
+TEST_F(AccountsDesk, SlotThatNeverGivesABatteryCostsOnlyItsOwnCalls) {
     SimHidppReceiver receiver(bus, 0xC52B);
     receiver.pair(1).withName("MX Master 3", 3).withBattery(0x1004, hex("50 00 00"));
     // Answers everything in 380 ms: a 255-character name one character per
@@ -127,10 +125,11 @@ TEST_F(AccountsDesk, SlotThatNeverGivesABatteryIsBoundedByItsOwnAccount) {
     const DeviceReading& r = only();
     EXPECT_EQ(r.key, L"logi:C52B:1");
     EXPECT_EQ(r.percent, 80);
-    // Its ping is the receiver's; after that its own account, and slot 1's
-    // whole exchange and the empty slots' at-once rejections besides.
-    EXPECT_GT(elapsed(), kDeviceReadBudgetMs);
-    EXPECT_LE(elapsed(), 380 + kDeviceReadBudgetMs + 200u);
+    // Every call of its: the ping, the name feature, its length, 255 one-character
+    // reads, the type and the four battery lookups, each answered in 380 ms;
+    // slot 1's whole exchange and the empty slots' at-once rejections besides.
+    EXPECT_GE(elapsed(), (1 + 2 + 255 + 1 + 4) * 380u);
+    EXPECT_LE(elapsed(), (1 + 2 + 255 + 1 + 4) * 380u + 2000u);
 }
 
 }  // namespace

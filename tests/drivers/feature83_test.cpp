@@ -98,7 +98,7 @@ TEST(Feature83Protocol, SendsReadsAndWaitsOfEachVariant) {
         HidDevice device;
         ASSERT_TRUE(device.openNoAccess(enumerateHidInterfaces().back()));
         const uint64_t start = bus.now();
-        EXPECT_FALSE(feature83Exchange(device, c.variant, Deadline::after(kDeviceReadBudgetMs)));
+        EXPECT_FALSE(feature83Exchange(device, c.variant, Deadline::never()));
         EXPECT_EQ(mouse.vendor->count(K::SetFeature), c.sends);
         EXPECT_EQ(mouse.vendor->count(K::GetFeature), c.reads);
         // Each control request costs the bus a millisecond besides the sleeps.
@@ -113,19 +113,19 @@ TEST(Feature83Protocol, AReplyAfterBusyReadsAndAFailedGetEndingAtOnce) {
     mouse.level = 42;
     HidDevice device;
     ASSERT_TRUE(device.openNoAccess(enumerateHidInterfaces().back()));
-    auto reply = feature83Exchange(device, kFeature83Arbiter, Deadline::after(kDeviceReadBudgetMs));
+    auto reply = feature83Exchange(device, kFeature83Arbiter, Deadline::never());
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->level, 42);
     EXPECT_EQ(mouse.vendor->count(K::SetFeature), 1);
     EXPECT_EQ(mouse.vendor->count(K::GetFeature), 3);
 
     mouse.behaviour = SimFeature83Mouse::Behaviour::FailsGet;
-    EXPECT_FALSE(feature83Exchange(device, kFeature83Wlmouse, Deadline::after(kDeviceReadBudgetMs)));
+    EXPECT_FALSE(feature83Exchange(device, kFeature83Wlmouse, Deadline::never()));
     EXPECT_EQ(mouse.vendor->count(K::SetFeature), 2);
     EXPECT_EQ(mouse.vendor->count(K::GetFeature), 4);
 
     mouse.behaviour = SimFeature83Mouse::Behaviour::FailsSet;
-    EXPECT_FALSE(feature83Exchange(device, kFeature83Wlmouse, Deadline::after(kDeviceReadBudgetMs)));
+    EXPECT_FALSE(feature83Exchange(device, kFeature83Wlmouse, Deadline::never()));
     EXPECT_EQ(mouse.vendor->count(K::GetFeature), 4);  // nothing read after a failed send
 }
 

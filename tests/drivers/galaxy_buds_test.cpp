@@ -177,10 +177,10 @@ TEST_F(GalaxyBuds, ServicesAreTriedInOrderUntilOneSendsAStatusFrame) {
     EXPECT_EQ(readings[0].detail, L"L -, R 70%");
 }
 
-// Every way a service fails moves on to the next, each costing at most its
-// own time-outs; the services of one device share one connect and one
-// listen, and only that window ends the device before its last service.
-TEST_F(GalaxyBuds, EveryWayAServiceFailsMovesOnUntilTheDeviceWindowEnds) {
+// Every way a service fails moves on to the next, each costing its own
+// connect and listening time-outs: nothing ends the device before its last
+// service.
+TEST_F(GalaxyBuds, EveryWayAServiceFailsMovesOnToTheNext) {
     const Bytes goodFrame = frame(BudsFrameFormat::Current, 0x61, hex("00 00 50 3C"));
     const SimRfcommService refuses = SimRfcommService{}.refuses();
     const SimRfcommService silent = SimRfcommService{}.silent();
@@ -208,10 +208,10 @@ TEST_F(GalaxyBuds, EveryWayAServiceFailsMovesOnUntilTheDeviceWindowEnds) {
         {"floods without a frame", {floods, refuses, refuses}, 40 + 90 + 2 * 40, 8192, 3},
         {"a frame after the listening time", {SimRfcommService{}.talks({{3100, goodFrame}}), refuses, refuses},
          40 + 3000 + 2 * 40, 0, 3},
-        // The window: one connect and one listen, and the transfers of one answer.
-        {"silent on all three", {silent, silent, silent}, kGalaxyBudsAnswerWindowMs, 0, 3},
+        // Each service its own connect and listen.
+        {"silent on all three", {silent, silent, silent}, 3 * (40 + 3000), 0, 3},
         {"a connect that never settles, then a silent channel",
-         {SimRfcommService{}.neverAnswers(), silent, refuses}, kGalaxyBudsAnswerWindowMs, 0, 2},
+         {SimRfcommService{}.neverAnswers(), silent, refuses}, 4000 + 40 + 3000 + 40, 0, 3},
     };
     for (const Case& c : cases) {
         SimBus caseBus;

@@ -4,6 +4,7 @@
 #include "devices/scan_context.h"
 #include "drivers/hidpp_protocol.h"
 #include "drivers/scan_dispatcher.h"
+#include "tests/drivers/chain_rows.h"
 #include "tests/sim/bytes.h"
 #include "tests/sim/hidpp_responder.h"
 #include "tests/sim/scratch.h"
@@ -214,11 +215,10 @@ TEST_F(LogitechDesk, SilentDevicesCostTheirPingTimeOutAndStayUnclaimed) {
     EXPECT_FALSE(ctx.isClaimed(0x046D, 0x0AFE));
     EXPECT_FALSE(ctx.isClaimed(0x046D, 0xC54F));
     EXPECT_EQ(receiver.askedIndexes(), std::vector<uint8_t>{1});
-    // Headset: probe ping, then six silent slots, each its whole time-out
-    // within the window a receiver has for its last slot; receiver: one
-    // silent slot.
+    // Headset: probe ping, then six silent slots, each its whole time-out;
+    // receiver: one silent slot.
     EXPECT_GE(bus.now() - start, 7 * 400u + 400u);
-    EXPECT_LT(bus.now() - start, kHidppReceiverWindowMs + 400u + 100u);
+    EXPECT_LT(bus.now() - start, 7 * 400u + 400u + 9 * kTransferAllowanceMs);
 }
 
 TEST_F(LogitechDesk, ReceiverWhoseOnlyDeviceAnswersTheLastPingIsRead) {

@@ -3,6 +3,7 @@
 #include "drivers/razer_headsets.h"
 #include "devices/deadline.h"
 #include "devices/scan_context.h"
+#include "tests/drivers/chain_rows.h"
 #include "tests/sim/bytes.h"
 #include "tests/sim/papi_responder.h"
 #include "tests/sim/razer_headset_responders.h"
@@ -316,8 +317,9 @@ TEST_F(RazerHeadsets, BarracudaProWhoseHeadsetIsOffIsKnownButNotConnected) {
     EXPECT_FALSE(r.connected);
     EXPECT_EQ(r.percent, -1);
     EXPECT_TRUE(ctx.isClaimed(0x1532, 0x053A));
-    // Bounded by the receiver's answer window, and query mode is switched off.
-    EXPECT_LE(bus.now() - start, kBarracudaProAnswerWindowMs + 100u);
+    // The mode write and settle, four level queries of a drain and six 150 ms
+    // reads each, and query mode is switched off.
+    EXPECT_LE(bus.now() - start, 20 + 50 + 4 * (20 + 6 * 150) + 20 + 100u);
     EXPECT_EQ(receiver.writes().back(), report(64, "01 80 07 50 41 0E 08 02 E1 00"));
 }
 

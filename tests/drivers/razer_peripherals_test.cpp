@@ -5,6 +5,7 @@
 #include "drivers/razer_control_report.h"
 #include "drivers/razer_headsets.h"
 #include "drivers/scan_dispatcher.h"
+#include "tests/drivers/chain_rows.h"
 #include "tests/drivers/mouse_desk.h"
 #include "tests/sim/bytes.h"
 #include "tests/sim/papi_responder.h"
@@ -135,7 +136,8 @@ TEST_F(RazerPeripherals, MouseAnsweringOnlyTheLastCycleOfTheLastTransactionIdIsR
     EXPECT_TRUE(only().charging);  // asked after the level, on time of its own
     EXPECT_EQ(mouse.requests().size(), 5u * 8u + 1u);
     EXPECT_GE(elapsed(), 2500u);
-    EXPECT_LE(elapsed(), kRazerControlAnswerWindowMs + 100u);  // and the charging query
+    // Five ids of eight cycles, pausing 15 ms then 40 ms, and the charging query.
+    EXPECT_LE(elapsed(), 5 * (15 + 7 * 40) + 5 * 8 * 2 * kTransferAllowanceMs + 100u);
 }
 
 TEST_F(RazerPeripherals, FailedOrSilentDevicesStayUnclaimed) {

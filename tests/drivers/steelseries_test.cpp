@@ -472,32 +472,6 @@ TEST_F(SteelSeriesDesk, NovaEliteUnpluggedAfterTheRequest) {
     EXPECT_LT(bus.now() - start, 100u);
 }
 
-// Once the base station's account of scan time is spent its reads return at
-// once, so the wait must end with the account, not turn until its second.
-TEST_F(SteelSeriesDesk, NovaEliteWhoseScanTimeRunsOutEndsTheWaitWithIt) {
-    struct Case {
-        const char* what;
-        uint32_t leftMs;  // of the station's account when the driver starts
-    } cases[] = {{"spent", 0}, {"300 ms left", 300}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        SimBus desk;
-        SimNovaEliteBase base(desk);
-        base.replyDelayMs = 600;  // answers after the account is gone
-        SpinBreaker breaker(desk);
-        ScanContext local = freshScan();
-        HidDevice station;
-        ASSERT_TRUE(station.openReadWrite(*std::find_if(local.interfaces.begin(), local.interfaces.end(),
-                                                         [](const HidInterfaceInfo& i) { return i.pid == 0x2244; })));
-        station.pause(deviceTimeLeft(station.key()) - c.leftMs);
-        ASSERT_EQ(deviceTimeLeft(station.key()), c.leftMs);
-        const uint64_t start = desk.now();
-        local.scanSteelSeriesNovaElite();
-        EXPECT_TRUE(local.readings.empty());
-        EXPECT_LE(desk.now() - start, c.leftMs + 20u);
-    }
-}
-
 TEST(NovaEliteReports, FormatsAndBounds) {
     NovaEliteStatus s;
     applyNovaEliteReport(hex("07 B7 40 00"), s);  // four bytes: not examined

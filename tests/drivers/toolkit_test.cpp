@@ -141,45 +141,31 @@ TEST(RequestReply, FlushesWritesAndTakesTheFirstMatchingReportInTime) {
     EXPECT_EQ(c.count(SimRequest::Write), writes);
 }
 
-// Both exchanges draw on the scan's account of the device's time: a device
-// streaming replies that never match waits the budget once over all its
-// collections, and the first usable answer lifts the limit.
-TEST(RequestReply, AnUnmatchedStreamCostsTheDeviceBudgetOnceAndAMatchLiftsIt) {
+// A device streaming replies that never match costs every request its whole
+// time-out, on each of its collections: nothing on top of the time-out ends
+// it sooner, and the stream does not hold it longer.
+TEST(RequestReply, AnUnmatchedStreamCostsEachRequestItsTimeOut) {
     SimBus bus;
-    std::vector<SimCollection*> collections;
     for (int mi = 1; mi <= 3; ++mi) {
         auto& c = bus.add(simHidPath(0x1234, 0x0001, mi), 0x1234, 0x0001, 0xFF00, 1, 9, 9, 9);
         c.streamInputForever([] { return hex("00 EE"); }, 7, 7);
-        collections.push_back(&c);
     }
-    ScanContext scan;
-    scan.interfaces = enumerateHidInterfaces();
     const auto isAnswer = [](const Bytes& r) { return r.size() > 1 && r[0] == 0x0F; };
     Bytes reply;
     const uint64_t start = bus.now();
-    for (const HidInterfaceInfo& info : scan.interfaces) {
+    for (const HidInterfaceInfo& info : enumerateHidInterfaces()) {
         HidDevice dev;
         ASSERT_TRUE(dev.openReadWrite(info));
         EXPECT_FALSE(requestReply(dev, hex("00 0F"), isAnswer, reply, 2000));
     }
-    EXPECT_EQ(bus.now() - start, kDeviceReadBudgetMs);
-
-    // The same device answering in the next scan: after its match, a later
-    // request waits its whole time-out although the budget has run out.
-    ScanContext next;
-    HidDevice dev;
-    ASSERT_TRUE(dev.openReadWrite(scan.interfaces[0]));
-    collections[0]->onWrite = [&](const Bytes& r) {
-        if (r[1] == 0x0F) collections[0]->queueInput(hex("00 0F 20"), kDeviceReadBudgetMs - 100);
-    };
-    EXPECT_TRUE(requestReply(dev, hex("00 0F"), isAnswer, reply, kDeviceReadBudgetMs));
-    const uint64_t late = bus.now();
-    EXPECT_FALSE(requestReply(dev, hex("00 10"), isAnswer, reply, 1000));
-    EXPECT_GE(bus.now() - late, 1000u);
-    EXPECT_LE(bus.now() - late, 1001u);
+    EXPECT_GE(bus.now() - start, 3 * 2000u);
+    EXPECT_LE(bus.now() - start, 3 * 2000u + 3 * 16u);
 }
 
-TEST(PollFeatureReply, WaitsOnlyWhatTheDeviceHasLeftAndATakenReplyLiftsTheLimit) {
+// Every wait is waited whole: a device that never gets ready costs all of
+// them, and only a caller's deadline without room for the next wait ends the
+// poll before it.
+TEST(PollFeatureReply, WaitsEveryWaitUnlessTheCallersDeadlineHasNoRoom) {
     SimBus bus;
     auto& c = bus.add(simHidPath(0x1234, 0x0002, 1), 0x1234, 0x0002, 0xFF00, 1, 0, 0, 9);
     bool ready = false;
@@ -187,28 +173,24 @@ TEST(PollFeatureReply, WaitsOnlyWhatTheDeviceHasLeftAndATakenReplyLiftsTheLimit)
         r = ready ? hex("05 01") : hex("05 00");
         return true;
     };
-    ScanContext scan;
-    scan.interfaces = enumerateHidInterfaces();
     HidDevice dev;
-    ASSERT_TRUE(dev.openNoAccess(scan.interfaces[0]));
+    ASSERT_TRUE(dev.openNoAccess(enumerateHidInterfaces()[0]));
     const uint32_t waits[] = {1000, 1000, 1000};
     const auto judge = [](const Bytes& r) { return r.size() > 1 && r[1] ? PollVerdict::Take : PollVerdict::Skip; };
     Bytes reply;
     uint64_t start = bus.now();
-    // Two whole waits fit the budget, the third does not and is not begun.
-    EXPECT_EQ(pollFeatureReply(dev, hex("05"), 5, waits, judge, reply), PollResult::Failed);
+    EXPECT_EQ(pollFeatureReply(dev, hex("05"), 5, waits, judge, reply), PollResult::Exhausted);
+    EXPECT_GE(bus.now() - start, 3000u);
+    EXPECT_LT(bus.now() - start, 3100u);
+
+    // Two whole waits fit the deadline, the third does not and is not begun.
+    start = bus.now();
+    EXPECT_EQ(pollFeatureReply(dev, hex("05"), 5, waits, judge, reply, Deadline::after(2500)), PollResult::Failed);
     EXPECT_GE(bus.now() - start, 2000u);
     EXPECT_LT(bus.now() - start, 2100u);
 
-    ScanContext next;
     ready = true;
     EXPECT_EQ(pollFeatureReply(dev, hex("05"), 5, waits, judge, reply), PollResult::Taken);
-    ready = false;
-    start = bus.now();
-    EXPECT_EQ(pollFeatureReply(dev, hex("05"), 5, waits, judge, reply), PollResult::Exhausted);
-    EXPECT_EQ(pollFeatureReply(dev, hex("05"), 5, waits, judge, reply), PollResult::Exhausted);
-    EXPECT_GE(bus.now() - start, 6000u);
-    EXPECT_LT(bus.now() - start, 6100u);
 }
 
 }  // namespace

@@ -568,8 +568,6 @@ SimBus::SimBus() {
     api_.SetupDiGetDevicePropertyW = simGetDeviceProperty;
     api_.SetupDiGetDeviceRegistryPropertyW = simGetDeviceRegistryProperty;
     api_.CM_Get_DevNode_Status = simGetDevNodeStatus;
-    api_.CM_Get_Parent = simGetParent;
-    api_.CM_Get_Device_IDW = simGetDeviceId;
     // hid.dll value capabilities and usage values.
     api_.HidP_GetValueCaps = simGetValueCaps;
     api_.HidP_GetUsageValue = simGetUsageValue;

@@ -18,8 +18,7 @@
 // a problem; the bus's destructor fails the running test for each problem.
 //
 // Device nodes (addNode, linked from SimCollection::node) answer SetupAPI's
-// property calls, device-info enumeration, CM_Get_DevNode_Status and the
-// configuration manager's walk up the device tree; value
+// property calls, device-info enumeration and CM_Get_DevNode_Status; value
 // capabilities (SimCollection::addValueCap) answer HidP_GetValueCaps, and
 // HidP_GetUsageValue takes the value from the bytes of the report it is given.
 //
@@ -63,9 +62,6 @@ struct SimDeviceNode {
     ULONG problem = 0;
     bool statusFails = false;  // CM_Get_DevNode_Status fails for it
     DEVINST devInst = 0;  // given by the bus, never 0
-    // What CM_Get_Parent answers; nullptr: it fails. The nodes collections
-    // get without one of their own take theirs from the path (SimCollection).
-    SimDeviceNode* parent = nullptr;
 
     struct Property {
         DEVPROPKEY key;
@@ -162,8 +158,7 @@ struct SimCollection {
     size_t featureLength(uint8_t id) const;
 
     // The device node the collection belongs to. Without one, the collection
-    // has a node of its own whose only property is the container id below,
-    // and whose parent is the physical device's node below.
+    // has a node of its own whose only property is the container id below.
     SimDeviceNode* node = nullptr;
     // The container id of the physical device, as Windows gives it to every
     // collection and interface of one USB device: taken from the path without
@@ -171,12 +166,6 @@ struct SimCollection {
     // instances) differ. GUID_NULL: the property cannot be read;
     // kSimComputerContainer: the device sits on a non-removable port.
     GUID container{};
-    // The own node's parent, from the path in the same way: the USB device
-    // (USB\VID_v&PID_p\<instance>), or the Bluetooth one for a Bluetooth
-    // path, with an interface node (...&MI_NN\<instance>&00NN) between them
-    // when the path names an interface. One device, one parent; another
-    // instance, another. True: CM_Get_Parent fails for the own node.
-    bool parentFails = false;
     // Value capabilities per report type; adding one also counts it in caps.
     std::vector<SimValueCap> featureValueCaps, inputValueCaps;
     void addValueCap(HIDP_REPORT_TYPE type, const SimValueCap& cap);
@@ -280,14 +269,8 @@ public:
     std::deque<SimDeviceNode> nodes_;
     // The nodes of collections added without one, never listed by class.
     std::map<const SimCollection*, SimDeviceNode> ownNodes_;
-    // The nodes above own nodes, by instance id: made when first reached,
-    // never listed by class.
-    std::map<std::wstring, SimDeviceNode> treeNodes_;
     SimDeviceNode* ownNode(const SimCollection& c);
     SimDeviceNode* nodeOf(const SP_DEVINFO_DATA* data);
-    // Any node by its DEVINST, nullptr when none has it.
-    SimDeviceNode* nodeAt(DEVINST devInst);
-    SimDeviceNode* parentOf(SimDeviceNode& node);
     std::vector<SimDeviceNode*> members(HDEVINFO set);
     uint64_t now_ = 10'000'000;
     uint64_t seq_ = 0;

@@ -43,8 +43,6 @@ BOOL WINAPI simGetDeviceRegistryProperty(HDEVINFO set, PSP_DEVINFO_DATA data, DW
 BOOL WINAPI simGetDeviceInstanceId(HDEVINFO set, PSP_DEVINFO_DATA data, PWSTR buffer, DWORD size,
                                    PDWORD required);
 CONFIGRET WINAPI simGetDevNodeStatus(PULONG status, PULONG problemNumber, DEVINST devInst, ULONG);
-CONFIGRET WINAPI simGetParent(PDEVINST parent, DEVINST devInst, ULONG);
-CONFIGRET WINAPI simGetDeviceId(DEVINST devInst, PWCHAR buffer, ULONG length, ULONG);
 
 // hid.dll value capabilities and usage values (sim_value_caps.cpp).
 NTSTATUS WINAPI simGetValueCaps(HIDP_REPORT_TYPE type, PHIDP_VALUE_CAPS caps, PUSHORT length,

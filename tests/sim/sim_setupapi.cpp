@@ -226,28 +226,6 @@ CONFIGRET WINAPI simGetDevNodeStatus(PULONG status, PULONG problemNumber, DEVINS
     return CR_NO_SUCH_DEVINST;
 }
 
-// --- The device tree ------------------------------------------------------------
-
-CONFIGRET WINAPI simGetParent(PDEVINST parent, DEVINST devInst, ULONG) {
-    SimDeviceNode* node = bus().nodeAt(devInst);
-    if (!node || !parent) return node ? CR_INVALID_POINTER : CR_INVALID_DEVNODE;
-    SimDeviceNode* above = bus().parentOf(*node);
-    if (!above) return CR_NO_SUCH_DEVNODE;
-    *parent = above->devInst;
-    return CR_SUCCESS;
-}
-
-CONFIGRET WINAPI simGetDeviceId(DEVINST devInst, PWCHAR buffer, ULONG length, ULONG) {
-    SimDeviceNode* node = bus().nodeAt(devInst);
-    if (!node || !buffer) return node ? CR_INVALID_POINTER : CR_INVALID_DEVNODE;
-    // As much as fits, and the NUL only when there is room for it.
-    const std::wstring& id = node->instanceId;
-    std::copy_n(id.begin(), std::min<size_t>(id.size(), length), buffer);
-    if (id.size() >= length) return CR_BUFFER_SMALL;
-    buffer[id.size()] = 0;
-    return CR_SUCCESS;
-}
-
 }  // namespace sim_internal
 
 // --- Device nodes ----------------------------------------------------------------
@@ -307,61 +285,6 @@ SimDeviceNode* SimBus::ownNode(const SimCollection& c) {
     node.properties.clear();
     if (!IsEqualGUID(c.container, GUID{})) node.setGuid(DEVPKEY_Device_ContainerId, c.container);
     return &node;
-}
-
-namespace {
-
-// A node above the collections' own nodes, made when first reached.
-SimDeviceNode* treeNode(const std::wstring& instanceId, SimDeviceNode* parent) {
-    auto [it, made] = sim_internal::bus().treeNodes_.try_emplace(instanceId);
-    if (made) {
-        it->second.instanceId = instanceId;
-        it->second.devInst = static_cast<DEVINST>(0x10000 + sim_internal::bus().treeNodes_.size());
-        it->second.parent = parent;
-    }
-    return &it->second;
-}
-
-// What Windows shows above a collection of a USB device:
-// HID\VID_v&PID_p&MI_01&Col02\... -> USB\VID_v&PID_p&MI_01\...&0001 ->
-// USB\VID_v&PID_p\<serial or port id>; a Bluetooth path's device instead.
-SimDeviceNode* pathParent(const SimCollection& c) {
-    // "\\?\hid#<device>#<instance>#{class}" of the physical device.
-    std::vector<std::wstring> parts(1);
-    for (wchar_t ch : sim_internal::physicalDeviceOfPath(c.path)) {
-        if (ch == L'#') parts.emplace_back();
-        else parts.back() += static_cast<wchar_t>(towupper(ch));
-    }
-    const std::wstring device = parts.size() > 2 ? parts[1] : parts[0];
-    const std::wstring instance = parts.size() > 2 ? parts[2] : L"0";
-    const std::wstring enumerator = device.rfind(L"VID_", 0) == 0 ? L"USB" : L"BTHENUM";
-    SimDeviceNode* physical = treeNode(enumerator + L"\\" + device + L"\\" + instance, nullptr);
-    const std::wstring path = sim_internal::lower(c.path);
-    const size_t mi = path.find(L"&mi_");
-    if (mi == std::wstring::npos) return physical;
-    const unsigned interfaceNumber = wcstoul(path.c_str() + mi + 4, nullptr, 16);
-    wchar_t id[300];
-    swprintf(id, 300, L"%ls\\%ls&MI_%02X\\%ls&%04X", enumerator.c_str(), device.c_str(), interfaceNumber,
-             instance.c_str(), interfaceNumber);
-    return treeNode(id, physical);
-}
-
-}  // namespace
-
-SimDeviceNode* SimBus::nodeAt(DEVINST devInst) {
-    for (auto& node : nodes_)
-        if (node.devInst == devInst) return &node;
-    for (auto& [c, node] : ownNodes_)
-        if (node.devInst == devInst) return &node;
-    for (auto& [id, node] : treeNodes_)
-        if (node.devInst == devInst) return &node;
-    return nullptr;
-}
-
-SimDeviceNode* SimBus::parentOf(SimDeviceNode& node) {
-    for (auto& [c, own] : ownNodes_)
-        if (&own == &node) return c->parentFails ? nullptr : pathParent(*c);
-    return node.parent;
 }
 
 SimDeviceNode* SimBus::nodeOf(const SP_DEVINFO_DATA* data) {
