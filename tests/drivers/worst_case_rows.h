@@ -51,6 +51,10 @@ struct WorstCaseRow {
     // How long each write of the row's device takes before it is accepted:
     // the write time-out the step gives, so every write takes all of it.
     uint32_t writeMs = kUsualWriteMs;
+    // Where junk that passes a reader's first checks takes the step down a
+    // longer path than silence, that path's worst case; 0: worstMs.
+    uint32_t junkWorstMs = 0;
+    uint32_t junkTransfers = 0;
 };
 
 // Collections Windows lists beside a vendor one: interface, collection,

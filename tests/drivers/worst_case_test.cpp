@@ -140,7 +140,9 @@ TEST(WorstCases, TheLongestPathCostsTheWorstCaseAndJunkNoMore) {
             << "waited " << longest << " ms, longer than the worst case of " << row->worstMs << " ms and "
             << row->transfers << " transfers";
         const uint64_t junk = scanAlone(*row, step, Mode::Junk);
-        EXPECT_LE(junk, row->worstMs + allowanceOf(*row)) << "junk cost " << junk << " ms";
+        const uint64_t junkBound = row->junkWorstMs ? row->junkWorstMs + uint64_t{row->junkTransfers} * kTransferAllowanceMs
+                                                    : row->worstMs + allowanceOf(*row);
+        EXPECT_LE(junk, junkBound) << "junk cost " << junk << " ms";
     }
 }
 
