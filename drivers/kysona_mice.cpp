@@ -4,7 +4,9 @@
 // charging and cell voltage. It runs after the 0x83 feature-exchange driver,
 // so G-Wolves and Hitscan mice that answered there are never asked here.
 // A cable and a receiver of one mouse give one shown name, the same product
-// string, and one reading; two receivers are always two mice.
+// string, and one reading; two receivers are always two mice. Where a vendor
+// lists no cable PIDs, the product string tells the ends apart: a receiver
+// names itself with a suffix (" Dongle", " Receiver", ...), a cable does not.
 #include "devices/display_name.h"
 #include "devices/scan_context.h"
 #include "drivers/gwolves_models.h"
@@ -67,9 +69,18 @@ std::wstring cutSuffixes(std::wstring name) {
     return name;
 }
 
-// The name the device gives itself, without its receiver suffixes; "" when it gives none.
-std::wstring deviceName(const HidInterfaceInfo& answered) {
-    return cutSuffixes(cleanDisplayName(readHidProductString(answered)));
+// The name the device gives itself, without its receiver suffixes ("" when it
+// gives none), and whether it lost one.
+struct OwnName {
+    std::wstring cut;
+    bool hadSuffix;
+};
+
+OwnName deviceName(const HidInterfaceInfo& answered) {
+    const std::wstring full = cleanDisplayName(readHidProductString(answered));
+    std::wstring cut = cutSuffixes(full);
+    const bool hadSuffix = cut != full;
+    return {std::move(cut), hadSuffix};
 }
 
 std::wstring kysonaName(uint16_t vid, uint16_t pid, const std::wstring& cut) {
@@ -88,6 +99,15 @@ bool kysonaIsCable(uint16_t vid, uint16_t pid) {
     if (vid == kVxeVid) return listed(kVxeCablePids, pid);
     if (vid == kHecateVid) return listed(kHecateCablePids, pid);
     return false;
+}
+
+bool kysonaListsCables(uint16_t vid) { return vid == kGwolvesVid || vid == kVxeVid || vid == kHecateVid; }
+
+// Which end of its mouse a PID is, for joining the two: by the vendor's cable
+// PIDs where it lists them, else by the product string, whose receiver names
+// itself with a suffix the cable's lacks.
+bool isCableEnd(uint16_t vid, uint16_t pid, const OwnName& own) {
+    return kysonaListsCables(vid) ? kysonaIsCable(vid, pid) : !own.hadSuffix;
 }
 
 enum class Answer { None, Off, Reading };
@@ -144,12 +164,13 @@ void ScanContext::scanKysonaMice() {
                     break;
                 }
                 r.key = L"kysona:" + formatHex4(vid) + L":" + formatHex4(pid);
-                const std::wstring ownName = deviceName(*info);
+                const OwnName own = deviceName(*info);
+                const std::wstring& ownName = own.cut;
                 r.name = kysonaName(vid, pid, ownName);
                 r.kind = kindFromHidUsages(vid, pid);
                 if (r.kind == DeviceKind::Other) r.kind = DeviceKind::Mouse;
-                const bool cable = kysonaIsCable(vid, pid);
-                r.connection = cable ? L"USB cable" : L"2.4 GHz receiver";
+                r.connection = kysonaIsCable(vid, pid) ? L"USB cable" : L"2.4 GHz receiver";
+                const bool cable = isCableEnd(vid, pid, own);
                 r.graceSeconds = 1800;
                 const auto twin = std::find_if(reported.begin(), reported.end(), [&](const Reported& earlier) {
                     return !ownName.empty() && !earlier.joined && earlier.cable != cable &&

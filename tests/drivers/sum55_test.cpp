@@ -180,7 +180,7 @@ TEST_F(Sum55Mice, CableAndReceiverOfOneMouseAreOneReading) {
     EXPECT_TRUE(ctx.isClaimed(0x3554, 0xF506));
 }
 
-TEST_F(Sum55Mice, DifferentMiceUnderOneShownNameStaySeparate) {
+TEST_F(Sum55Mice, OnlyACableAndAReceiverOfOneOwnNameAreOneMouse) {
     // Only the name a device gives itself, on a cable and a receiver, joins two
     // PIDs: a table's or a fallback's name is shared by mice that have nothing
     // to do with each other, and two receivers are two mice.
@@ -194,8 +194,13 @@ TEST_F(Sum55Mice, DifferentMiceUnderOneShownNameStaySeparate) {
         {0x35BB, 0xD3FA, 0xD3FB, L"", L"", 2},                               // "HECATE mouse"
         {0x3770, 0x1000, 0x1001, L"Hyperlight Dongle", L"Hyperlight 2", 2},  // "Hitscan Hyperlight"
         {0x3554, 0xF505, 0xF58C, L"VXE R1 Receiver", L"VXE R1 SE", 2},       // "VXE Dragonfly R1"
-        {0x3770, 0x1000, 0x1001, L"Hyperlight Dongle", L"Hyperlight", 2},    // no cable PIDs: two receivers
-        {0x3710, 0x1000, 0x1001, L"X2 Dongle", L"X2", 2},
+        // No cable PIDs listed: the product string tells the ends apart.
+        {0x3770, 0x1000, 0x1001, L"Hyperlight Dongle", L"Hyperlight", 1},
+        {0x3710, 0x1000, 0x1001, L"X2 Dongle", L"X2", 1},
+        {0x373B, 0x1100, 0x1101, L"ATK X1 Receiver", L"ATK X1", 1},
+        {0x3770, 0x1000, 0x1001, L"Hyperlight Dongle", L"Hyperlight Dongle", 2},  // two receivers
+        {0x3710, 0x1000, 0x1001, L"X2", L"X2", 2},                                // two cables
+        {0x373B, 0x1100, 0x1101, L"ATK X1 Receiver", L"ATK X1 2.4G", 2},          // two receivers
         {0x35BB, 0xD3FA, 0xD3FB, L"HECATE", L"HECATE Dongle", 1},  // cable and receiver, one mouse
         {0x35BB, 0xD3FB, 0xD3FC, L"HECATE Dongle", L"HECATE", 1},  // the cable PID comes second
         {0x35BB, 0xD3FA, 0xD3FC, L"HECATE", L"HECATE", 2},         // two cables
@@ -211,6 +216,40 @@ TEST_F(Sum55Mice, DifferentMiceUnderOneShownNameStaySeparate) {
         EXPECT_EQ(caseCtx.readings.size(), c.readings);
         EXPECT_TRUE(caseCtx.isClaimed(c.vid, c.pidA));
         EXPECT_TRUE(caseCtx.isClaimed(c.vid, c.pidB));
+    }
+}
+
+// Where a vendor lists no cable PIDs, the end whose product string loses a
+// receiver suffix is the receiver: one reading, under the first PID and the
+// connection its vendor's table gives, charging when either end is.
+TEST_F(Sum55Mice, EndsOfAVendorWithoutCablePidsAreToldByTheirProductStrings) {
+    struct Case {
+        uint16_t vid, receiverPid, cablePid;
+        const wchar_t *receiverProduct, *cableProduct, *key, *name;
+    } cases[] = {
+        {0x3710, 0x1000, 0x1001, L"X2 Dongle", L"X2", L"kysona:3710:1000", L"X2"},
+        {0x3770, 0x1001, 0x1000, L"Hyperlight Dongle", L"Hyperlight", L"kysona:3770:1000", L"Hitscan Hyperlight"},
+        {0x373B, 0x1100, 0x1101, L"ATK X1 Receiver", L"ATK X1", L"kysona:373B:1100", L"ATK X1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.vid);
+        SimBus caseBus;
+        ScanContext caseCtx;
+        SimSum55Mouse receiver(caseBus, c.vid, c.receiverPid, c.receiverProduct);
+        receiver.level = 40;
+        SimSum55Mouse cable(caseBus, c.vid, c.cablePid, c.cableProduct, SimSum55Mouse::Channel::Output, 1);
+        cable.level = 41;
+        cable.charging = true;
+        caseCtx.interfaces = enumerateHidInterfaces();
+        caseCtx.scanKysonaMice();
+        ASSERT_EQ(caseCtx.readings.size(), 1u);
+        const DeviceReading& r = caseCtx.readings[0];
+        EXPECT_EQ(r.key, c.key);
+        EXPECT_EQ(r.name, c.name);
+        EXPECT_EQ(r.connection, L"2.4 GHz receiver");
+        EXPECT_TRUE(r.charging);
+        EXPECT_TRUE(caseCtx.isClaimed(c.vid, c.receiverPid));
+        EXPECT_TRUE(caseCtx.isClaimed(c.vid, c.cablePid));
     }
 }
 
