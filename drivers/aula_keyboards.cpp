@@ -2,8 +2,9 @@
 // 0x13 protocol, with a model query for MCHOSE receivers whose product string
 // says so; the 372E:106C receiver speaks the framed 0x09 0x66 protocol. A
 // polled keyboard may leave the model query unanswered and answer only the
-// battery request's last send, so a receiver has both windows once, with their
-// transfers; a receiver whose keyboard is off costs that much of every scan.
+// battery request's last send, on any of the receiver's vendor collections, so
+// each collection has both queries in full; a receiver whose keyboard is off
+// costs all of them in every scan.
 #include "devices/deadline.h"
 #include "devices/scan_context.h"
 #include "drivers/aula_protocol.h"

@@ -2,12 +2,14 @@
 // (report id 4) answered with the level in byte 8 (above 100 while the
 // keyboard sleeps) and charging in byte 9. Both links share one key, and the
 // first link that answers ends the driver.
+#include "devices/deadline.h"
 #include "devices/scan_context.h"
 #include "drivers/toolkit.h"
 
 namespace {
 
 constexpr uint16_t kCherry = 0x046A;
+constexpr int32_t kWriteMs = 300;
 constexpr uint32_t kReplyMs = 400;
 constexpr int kAttempts = 2;
 constexpr size_t kReportLength = 64;
@@ -41,8 +43,18 @@ bool isCherryReply(const Bytes& r) { return r.size() > 9 && r[0] == 0x04 && r[3]
 bool askCherry(const HidInterfaceInfo& info, Bytes& reply) {
     HidDevice device;
     if (!device.openReadWrite(info)) return false;
-    for (int attempt = 0; attempt < kAttempts; ++attempt)
-        if (requestReply(device, cherryRequest(), isCherryReply, reply, kReplyMs)) return true;
+    // Flushed once: a late answer to the first try still counts in the second.
+    device.flush();
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        // A keyboard that does not take the request in time is not asked again.
+        if (!device.writeOutput(cherryRequest(), kWriteMs)) return false;
+        const bool answered = listenForInput(device, Deadline::after(kReplyMs), [&](const Bytes& r) {
+            if (!isCherryReply(r)) return false;
+            reply = r;
+            return true;
+        });
+        if (answered) return true;
+    }
     return false;
 }
 

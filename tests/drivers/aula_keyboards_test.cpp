@@ -115,6 +115,47 @@ TEST_F(AulaDesk, KeyboardsThatAnswerAResendAreRead) {
     }
 }
 
+// Every matching collection has both queries in turn, each write taking its
+// whole 500 ms: a keyboard behind the second collection that answers only a
+// late send of its battery request, as that send's reads end, is read.
+TEST_F(AulaDesk, SecondCollectionAnsweringTheLastSendIsRead) {
+    struct Case {
+        const char* what;
+        int answerFromSend;
+        uint64_t replyDelayMs;  // from the answered send's write
+        uint64_t readAfterMs;   // the first collection's both queries, the model query, then the reply
+    } cases[] = {
+        {"the last send, as its write is taken", 4, 500, 5700 + 1300 + 3900 + 500},
+        {"the third send, as its reads end", 3, 1299, 5700 + 1300 + 2600 + 1299},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        SimBus desk;
+        const wchar_t* product = L"2.4G Wireless Receiver";
+        desk.add(simHidPath(0x3554, 0xFA09, 0), 0x3554, 0xFA09, 0x01, 0x06, 9, 2, 0).product = product;
+        auto& first = desk.add(simHidPath(0x3554, 0xFA09, 1), 0x3554, 0xFA09, 0xFF02, 0x02, 20, 20, 0);
+        auto& second = desk.add(simHidPath(0x3554, 0xFA09, 2), 0x3554, 0xFA09, 0xFF04, 0x02, 20, 20, 0);
+        SimAulaPolledReceiver silent(first);
+        SimAulaPolledReceiver receiver(second);
+        for (SimCollection* c : {&first, &second}) {
+            c->product = product;
+            c->writeDelayMs = 500;
+        }
+        receiver.level = 40;
+        receiver.answerFromSend = k.answerFromSend;
+        receiver.replyDelayMs = k.replyDelayMs;
+        const DriverScan s = scanOnce(desk, &ScanContext::scanAulaKeyboards);
+        EXPECT_EQ(silent.sends(0x05), 1);
+        EXPECT_EQ(silent.sends(0x4A), 4);
+        EXPECT_EQ(receiver.sends(0x05), 1);
+        EXPECT_EQ(receiver.sends(0x4A), k.answerFromSend);
+        ASSERT_EQ(s.ctx.readings.size(), 1u);
+        EXPECT_EQ(s.ctx.readings[0].key, L"aula:3554:FA09");
+        EXPECT_EQ(s.ctx.readings[0].percent, 40);
+        EXPECT_NEAR(static_cast<double>(s.spentMs), static_cast<double>(k.readAfterMs), 20.0);
+    }
+}
+
 TEST_F(AulaDesk, PolledReplyRules) {
     struct Case {
         const char* what;

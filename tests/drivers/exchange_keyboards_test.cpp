@@ -100,6 +100,17 @@ TEST_F(KeyboardDesk, SilentCherryIsAskedTwicePerLink) {
     EXPECT_EQ(elapsed(), 4 * 400u);
 }
 
+// The request has 300 ms to be taken: a keyboard that never takes it is left
+// after that one write, not asked a second time.
+TEST_F(KeyboardDesk, CherryWriteThatIsNotTakenEndsTheCollection) {
+    auto& cable = cherry(0x00E3, cherryReply(70, 0));
+    cable.collection.writeDelayMs = SimCollection::kNever;
+    scanWith(&ScanContext::scanCherryKeyboard);
+    EXPECT_TRUE(ctx.readings.empty());
+    EXPECT_EQ(cable.collection.count(SimRequest::Write), 1);
+    EXPECT_NEAR(static_cast<double>(elapsed()), 300.0, 5.0);
+}
+
 TEST_F(KeyboardDesk, SonixLevelsAndNames) {
     struct Case {
         const char* what;

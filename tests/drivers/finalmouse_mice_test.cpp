@@ -61,6 +61,36 @@ TEST_F(FinalmouseDesk, StarlightXWithOnlyVoltagesListensTheWholeSecond) {
     EXPECT_LT(elapsed(), 1100u);
 }
 
+// Both requests take their whole 500 ms write before the second of listening
+// starts: a level that comes as that second ends is read, one after it is not.
+TEST_F(FinalmouseDesk, SlowWritesAndALevelAtTheEndOfTheListening) {
+    struct Case {
+        const char* what;
+        uint64_t atMs;  // after the stream request's write began
+        bool read;
+    } cases[] = {
+        {"just before the second ends", 500 + 990, true},
+        {"just after it", 500 + 1010, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SimBus desk;
+        desk.add(simHidPath(0x361D, 0x0100, 0), 0x361D, 0x0100, 0x01, 0x02, 8, 0, 0);
+        auto& vendor = desk.add(simHidPath(0x361D, 0x0100, 1, 1), 0x361D, 0x0100, 0xFF00, 0x01, 8, 8, 0);
+        vendor.writeDelayMs = 500;
+        SimFinalmouseReceiver receiver(vendor, 0x04, 0x05);
+        receiver.stream = {{c.atMs, receiver.level(60, 3950)}};
+        const DriverScan s = scanOnce(desk, &ScanContext::scanFinalmouseMice);
+        EXPECT_EQ(receiver.written().size(), 2u);
+        ASSERT_EQ(s.ctx.readings.size(), c.read ? 1u : 0u);
+        if (c.read) {
+            EXPECT_EQ(s.ctx.readings[0].percent, 60);
+        }
+        EXPECT_GE(s.spentMs, 2 * 500 + (c.read ? 990u : 1000u));
+        EXPECT_LT(s.spentMs, 2 * 500 + 1000 + 10u);
+    }
+}
+
 TEST_F(FinalmouseDesk, LevelWithoutChargingCutsTheWaitOnce) {
     SimFinalmouseReceiver receiver(addReceiver(0x0301), 0x01, 0x02);
     receiver.stream = {{100, receiver.level(77, 4100)}, {200, receiver.level(76, 4090)}, {400, receiver.charging(1)}};

@@ -91,6 +91,29 @@ TEST_F(PulsarDesk, ReceiverWhoseMouseSleepsThroughEveryRead) {
     EXPECT_EQ(elapsed(), 18 * 50 + 21u);
 }
 
+// Every 65-byte collection has its three sends of six reads: a mouse that
+// wakes only for the last read on the collection tried last is still read.
+TEST_F(PulsarDesk, MouseAnsweringTheLastReadOfTheLastCollectionIsRead) {
+    bus.add(simHidPath(0x3710, 0x5402, 0), 0x3710, 0x5402, 0x01, 0x02, 8, 0, 0);
+    auto& first = bus.add(simHidPath(0x3710, 0x5402, 1, 1), 0x3710, 0x5402, 0xFF02, 0x02, 0, 0, 65);
+    auto& last = bus.add(simHidPath(0x3710, 0x5402, 1, 2), 0x3710, 0x5402, 0xFF01, 0x01, 0, 0, 65);
+    auto& highest = bus.add(simHidPath(0x3710, 0x5402, 2), 0x3710, 0x5402, 0xFF00, 0x01, 0, 0, 65);
+    // Collections that ignore the command: their feature report stays empty.
+    for (SimCollection* c : {&first, &highest}) c->onGetFeature = [](uint8_t, Bytes&) { return true; };
+    for (SimCollection* c : {&first, &last, &highest}) c->product = L"Pulsar 4K Dongle";
+    SimPulsarMouse mouse(last);
+    mouse.replies = std::deque<Reply>(17, Reply{3, 0});
+    mouse.replies.push_back({1, 70});
+    scan();
+    EXPECT_EQ(only().percent, 70);
+    EXPECT_TRUE(only().connected);
+    for (SimCollection* c : {&first, &last, &highest}) EXPECT_EQ(c->count(SimRequest::SetFeature), 3);
+    EXPECT_EQ(last.count(SimRequest::GetFeature), 18);
+    // Three collections of 18 reads 50 ms apart, and 1 ms of the bus per transfer.
+    EXPECT_GE(elapsed(), 3u * 18 * 50);
+    EXPECT_LT(elapsed(), 3u * 18 * 50 + 3 * 3 * (1 + 6) + 10);
+}
+
 TEST_F(PulsarDesk, StatusSequences) {
     struct Case {
         const char* what;

@@ -2,6 +2,7 @@
 // over output reports, through the simulated mouse.
 #include "devices/scan_context.h"
 #include "drivers/sum55_command.h"
+#include "tests/drivers/driver_scan.h"
 #include "tests/sim/bytes.h"
 #include "tests/sim/sum55_mouse.h"
 
@@ -132,6 +133,39 @@ TEST_F(Sum55Mice, OffIsClaimedWithoutAReadingAsleepIsShownAsleep) {
     EXPECT_EQ(r.connection, L"USB cable");
     EXPECT_TRUE(r.asleep);
     EXPECT_EQ(r.percent, -1);
+}
+
+// Each command has its 500 ms write and then 500 ms to answer: a receiver
+// slow to take every frame, whose mouse lets the online command pass while it
+// wakes, is read when the battery answer comes before that command's window
+// ends, and not after it.
+TEST_F(Sum55Mice, EachCommandWaitsItsWriteAndItsReadWindow) {
+    struct Case {
+        const char* what;
+        uint64_t replyDelayMs;  // from the battery frame's write
+        bool read;
+    } cases[] = {
+        {"just before the window ends", 995, true},
+        {"just after it", 1005, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SimBus desk;
+        SimSum55Mouse mouse(desk, 0x3554, 0xF505, L"VXE Dragonfly R1 Receiver");
+        mouse.command->writeDelayMs = 500;
+        mouse.framesUnanswered = 1;
+        mouse.replyDelayMs = c.replyDelayMs;
+        mouse.level = 45;
+        const DriverScan s = scanOnce(desk, &ScanContext::scanKysonaMice);
+        EXPECT_EQ(mouse.frames.size(), 2u);
+        ASSERT_EQ(s.ctx.readings.size(), c.read ? 1u : 0u);
+        if (c.read) {
+            EXPECT_EQ(s.ctx.readings[0].percent, 45);
+            EXPECT_NEAR(static_cast<double>(s.spentMs), 500.0 + 500 + c.replyDelayMs, 10.0);
+        } else {
+            EXPECT_NEAR(static_cast<double>(s.spentMs), 2 * (500.0 + 500), 10.0);
+        }
+    }
 }
 
 TEST_F(Sum55Mice, NamesFromTablesAndProductStrings) {

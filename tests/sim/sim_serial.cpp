@@ -117,7 +117,9 @@ BOOL WINAPI simWriteFile(HANDLE h, LPCVOID buffer, DWORD length, LPDWORD written
     auto* bytes = static_cast<const uint8_t*>(buffer);
     port->written.emplace_back(bytes, bytes + taken);
     if (written) *written = taken;
-    sim_internal::bus().advance(kIoCostMs);
+    const COMMTIMEOUTS& t = port->timeouts;
+    const uint64_t timeoutMs = uint64_t{t.WriteTotalTimeoutMultiplier} * length + t.WriteTotalTimeoutConstant;
+    sim_internal::bus().advance(kIoCostMs + (timeoutMs ? std::min(port->writeDelayMs, timeoutMs) : port->writeDelayMs));
     sim_internal::bus().stats.reports++;
     if (port->onWrite) port->onWrite(port->written.back());
     return TRUE;

@@ -38,6 +38,9 @@ struct SimSerialPort {
     bool setTimeoutsFails = false;
     bool readFails = false;
     DWORD writeLimit = ~DWORD{0};  // a write takes at most this many bytes
+    // How long the device holds the line before it takes a write's bytes; the
+    // write returns by the port's write time-out at the latest.
+    uint64_t writeDelayMs = 0;
 
     // The port's settings: the DCB starts as settings no ATK receiver speaks
     // (115200 7E2 with flow control), and every SetCommState / SetCommTimeouts
