@@ -4,11 +4,11 @@
 // other mice under the same ids, so only a collection whose product string
 // is exactly "L7 Mix" is taken; that pair is claimed even when the read
 // fails. When the cable was read, the receiver is only claimed.
+#include "devices/deadline.h"
 #include "devices/scan_context.h"
 #include "drivers/feature51_protocol.h"
 #include "drivers/toolkit.h"
 
-#include <array>
 #include <optional>
 
 namespace {
@@ -31,12 +31,6 @@ constexpr wchar_t kProduct[] = L"L7 Mix";
 constexpr uint16_t kExchangeLength = 21;
 constexpr uint32_t kWindowMs = 200;
 constexpr uint32_t kPollMs = 10;
-// A read every 10 ms for the 200 ms window.
-constexpr auto kPolls = [] {
-    std::array<uint32_t, kWindowMs / kPollMs> polls{};
-    polls.fill(kPollMs);
-    return polls;
-}();
 constexpr uint8_t kLinkBits = 0x07, kOnlineBit = 0x08;
 
 struct MachenikeBattery {
@@ -73,15 +67,17 @@ std::optional<MachenikeBattery> readL7(const HidInterfaceInfo& info, bool cable)
     shortened.caps.FeatureReportByteLength = kExchangeLength;
     HidDevice device;
     if (!device.openNoAccess(shortened)) return std::nullopt;
-    std::optional<MachenikeBattery> battery;
+    // The window counts from before the send; a poll begun inside it is made
+    // in full, so the mouse gets its every 10 ms up to the window's end.
+    const Deadline window = Deadline::after(kWindowMs);
+    if (!device.setFeature(feature51Request(kFeature51BatteryQuery, kExchangeLength))) return std::nullopt;
     Bytes reply;
-    pollFeatureReply(device, feature51Request(kFeature51BatteryQuery, kExchangeLength), kFeature51ReportId, kPolls,
-                     [&](const Bytes& r) {
-                         battery = decodeAnswer(r, cable);
-                         return battery ? PollVerdict::Take : PollVerdict::Skip;
-                     },
-                     reply, Deadline::after(kWindowMs));
-    return battery;
+    while (!window.passed()) {
+        device.pause(kPollMs);
+        if (!device.getFeature(kFeature51ReportId, reply)) continue;
+        if (const auto battery = decodeAnswer(reply, cable)) return battery;
+    }
+    return std::nullopt;
 }
 
 }  // namespace

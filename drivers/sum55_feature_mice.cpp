@@ -149,7 +149,11 @@ void ScanContext::scanAresonMice() {
         const auto replies = findCollections(interfaces, kAresonVid, pid, replySelector);
         Bytes answer;
         for (const HidInterfaceInfo* commandInfo : findCollections(interfaces, kAresonVid, pid, commandSelector)) {
+            // A receiver answers on its own interface: another receiver's reply
+            // collections would only be waited on in vain.
+            const std::wstring group = makeHidGroupKey(commandInfo->path);
             for (const HidInterfaceInfo* replyInfo : replies) {
+                if (makeHidGroupKey(replyInfo->path) != group) continue;
                 HidDevice command, reply;
                 if (!command.openNoAccess(*commandInfo) || !reply.openReadWrite(*replyInfo)) continue;
                 for (int attempt = 0; attempt < 2 && answer.empty(); ++attempt) {

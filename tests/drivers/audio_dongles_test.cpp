@@ -55,6 +55,25 @@ TEST(FractalScape, DongleAndCable) {
     EXPECT_EQ(scape.collection.sent(K::Write), (std::vector<Bytes>{report(64, "02 11 21"), report(64, "02 F1 21")}));
 }
 
+// A dongle with two command collections, each taking the whole 500 ms to
+// accept a command: the first stays silent, the second answers the link
+// question at the last moment of its 1000 ms after the write, and then the
+// level as late; the headset is read.
+TEST(FractalScape, DongleWhoseSecondCollectionAnswersLastIsRead) {
+    SimBus bus;
+    SimFractalScape silent(bus, 0x0001, 1);
+    SimFractalScape answering(bus, 0x0001, 2);
+    silent.answers = false;
+    silent.collection.writeDelayMs = answering.collection.writeDelayMs = 500;
+    answering.answerMs = 500 + 999;
+    const DriverScan s = scanOnce(bus, &ScanContext::scanFractalScape);
+    ASSERT_EQ(s.ctx.readings.size(), 1u);
+    EXPECT_EQ(s.ctx.readings[0].percent, 75);
+    EXPECT_EQ(silent.commands, std::vector<uint8_t>{0x11});
+    EXPECT_EQ(answering.commands, (std::vector<uint8_t>{0x11, 0xF1}));
+    EXPECT_NEAR(static_cast<double>(s.spentMs), (500 + 1000) + 2 * (500 + 999), 3 * 2 * 16);
+}
+
 TEST(MoondropGm01, ReceiverAndCable) {
     struct Case {
         const char* what;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -231,6 +232,49 @@ TEST(Mchose4d, MouseThatAnswersTheThirdTryLateIsRead) {
         EXPECT_EQ(s.ctx.readings[0].percent, 42);
         EXPECT_EQ(mouse.collection.count(K::Write), 3);
         expectAbout(s.deviceMs, 2 * 1000 + 2 * 150 + replyDelayMs, 3 * 3);
+    }
+}
+
+// A mouse is read whenever it answers a try the receiver still makes: on the
+// receiver's second vendor collection after the first stayed silent through
+// its three tries, and with requests the receiver takes long to accept, each
+// try reading until 1000 ms after its write.
+TEST(Mchose4d, MouseAnsweringWithinItsTriesOnAnyCollectionIsRead) {
+    struct Case {
+        const char* what;
+        bool silentCollectionFirst;
+        uint64_t writeMs;
+        int silentRequests;
+        uint64_t replyAfterWriteMs;
+    } cases[] = {
+        {"the first collection silent, the second answering its first try", true, 0, 0, 400},
+        {"each request accepted after 200 ms, the third answered late", false, 200, 2, 999},
+        {"every write taking 500 ms, the second collection's last try answered last", true, 500, 2, 999},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SimBus bus;
+        std::unique_ptr<SimMchose4d> silent;
+        if (c.silentCollectionFirst) {
+            silent = std::make_unique<SimMchose4d>(bus, 0x1016, 0xFF01, 0, 1);
+            silent->silentRequests = 3;
+            silent->collection.writeDelayMs = c.writeMs;
+        }
+        SimMchose4d mouse(bus, 0x1016, 0xFF0B, 0, 2);
+        mouse.mouse.level = 42;
+        mouse.silentRequests = c.silentRequests;
+        mouse.collection.writeDelayMs = c.writeMs;
+        mouse.replyDelayMs = c.writeMs + c.replyAfterWriteMs;
+        Scan s = run(bus, &ScanContext::scanMchose4dMice);
+        ASSERT_EQ(s.ctx.readings.size(), 1u);
+        EXPECT_EQ(s.ctx.readings[0].percent, 42);
+        if (silent) EXPECT_EQ(silent->collection.count(K::Write), 3);
+        EXPECT_EQ(mouse.collection.count(K::Write), c.silentRequests + 1);
+        const uint64_t silentTries = 3 * (c.writeMs + 1000) + 2 * 150;
+        expectAbout(s.deviceMs,
+                    (silent ? silentTries : 0) + c.silentRequests * (c.writeMs + 1000 + 150) + c.writeMs +
+                        c.replyAfterWriteMs,
+                    2 * 3 * 3);
     }
 }
 

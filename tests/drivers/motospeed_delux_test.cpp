@@ -81,6 +81,26 @@ TEST(MotospeedX6, ShortReplySilenceAndOtherInterfacesGiveNothing) {
     EXPECT_LE(bus.now() - start, 2u * 1500 + 100);
 }
 
+// A receiver with two collections on interface 4, each taking the whole
+// 500 ms to accept the request: the first stays silent, the second answers at
+// the last moment of its 1500 ms, and the mouse is read.
+TEST(MotospeedX6, ReceiverWhoseSecondCollectionAnswersLastIsRead) {
+    SimBus bus;
+    SimExchangeDevice silent(bus, simHidPath(0x0BDA, 0xFFE0, 4, 1), 0x0BDA, 0xFFE0, 0xFF00, 0x0001, 33, 33,
+                             hex("B5 06"));
+    SimExchangeDevice answering(bus, simHidPath(0x0BDA, 0xFFE0, 4, 2), 0x0BDA, 0xFFE0, 0xFF01, 0x0001, 33, 33,
+                                hex("B5 06"), motospeedStatus(0x4B));
+    silent.collection.writeDelayMs = answering.collection.writeDelayMs = 500;
+    answering.replyDelayMs = 500 + 1499;
+    ScanContext ctx = freshScan();
+    const uint64_t start = bus.now();
+    ctx.scanMotospeedX6();
+    ASSERT_EQ(ctx.readings.size(), 1u);
+    EXPECT_EQ(ctx.readings[0].percent, 75);
+    EXPECT_EQ(silent.collection.count(SimRequest::Write), 1);
+    EXPECT_NEAR(static_cast<double>(bus.now() - start), (500 + 1500) + (500 + 1499), 2 * 2 * 16);
+}
+
 TEST(MotospeedX6, CableReadsAsChargingWithoutAnyExchange) {
     SimBus bus;
     auto cable = addMotospeed(bus, 0xFFF1, motospeedStatus(0x50));
@@ -134,6 +154,23 @@ TEST_F(DeluxM800, ReceiverAsksTwiceWhileNoMouseIsLinked) {
         EXPECT_EQ(request.size(), 65u);
         EXPECT_EQ(Bytes(request.begin(), request.begin() + 4), hex("0C 01 20 00"));
     }
+}
+
+// Every vendor collection gets its request: a receiver whose first one stalls
+// is read through its second.
+TEST_F(DeluxM800, ReceiverWhoseFirstCollectionStallsIsReadThroughTheSecond) {
+    SimBus bus;
+    SimDeluxMouse stalled(bus, 0x5B2F, {}, 1);
+    stalled.silent = true;
+    SimDeluxMouse mouse(bus, 0x5B2F, {SimDeluxMouse::status(1, 60, 0)}, 2);
+    ScanContext ctx = freshScan();
+    const uint64_t start = bus.now();
+    ctx.scanDeluxM800();
+    ASSERT_EQ(ctx.readings.size(), 1u);
+    EXPECT_EQ(ctx.readings[0].percent, 60);
+    EXPECT_EQ(stalled.sequences.size(), 1u);
+    EXPECT_EQ(mouse.sequences.size(), 1u);
+    EXPECT_GE(bus.now() - start, 2 * 20u);
 }
 
 TEST_F(DeluxM800, SequenceRunsOnAcrossScansAndWraps) {

@@ -87,6 +87,21 @@ TEST_F(RkMouse, AsleepAfterThreeTriesSilentStaysUnclaimed) {
     EXPECT_EQ(transferOpens(keyboard.collection), 0);
 }
 
+// A receiver that takes the whole 500 ms to accept each request, with a
+// mouse that sleeps through two of them and answers the third at the last
+// moment of its 600 ms after the write, is read.
+TEST_F(RkMouse, MouseThatAnswersTheLastTryLateIsRead) {
+    SimRkMouse mouse(bus, 0x00A6);
+    mouse.level = 55;
+    mouse.silentRequests = 2;
+    mouse.collection.writeDelayMs = 500;
+    mouse.replyDelayMs = 500 + 599;
+    scanWith(&ScanContext::scanRkMice);
+    EXPECT_EQ(only().percent, 55);
+    EXPECT_EQ(mouse.collection.count(K::Write), 3);
+    EXPECT_NEAR(static_cast<double>(elapsed()), 2 * (500 + 600) + 2 * 100 + 500 + 599, 3 * 2 * 16);
+}
+
 class ZowieMouse : public MouseDesk {
     ZowieStateGuard fresh;
 };

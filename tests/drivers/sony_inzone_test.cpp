@@ -158,4 +158,22 @@ TEST_F(SonyInzone, TheSecondCollectionIsAskedWhenTheFirstIsSilent) {
     EXPECT_EQ(answering.sequences, std::vector<uint16_t>{3});
 }
 
+// A receiver with three vendor collections, each taking the whole 500 ms to
+// accept a request: the first two stay silent, the third answers at the last
+// moment of its 1500 ms after the write, and the headset is read.
+TEST_F(SonyInzone, ReceiverWhoseLastCollectionAnswersLastIsRead) {
+    SimBus bus;
+    SimInzoneReceiver first(bus, kH9, false, 1);
+    SimInzoneReceiver second(bus, kH9, false, 2);
+    SimInzoneReceiver third(bus, kH9, false, 3);
+    first.answers = second.answers = false;
+    for (SimInzoneReceiver* r : {&first, &second, &third}) r->collection.writeDelayMs = 500;
+    third.answerMs = 500 + 1499;
+    DriverScan s = scanInzone(bus);
+    ASSERT_EQ(s.ctx.readings.size(), 1u);
+    EXPECT_EQ(s.ctx.readings[0].percent, 80);
+    EXPECT_EQ(third.sequences.size(), 1u);
+    EXPECT_NEAR(static_cast<double>(s.spentMs), 3 * 500 + 2 * 1500 + 1499, 3 * 2 * 16);
+}
+
 }  // namespace

@@ -165,23 +165,35 @@ TEST_F(FeatureMice, AresonTensOfPercentAndARefusedReply) {
 }
 
 // A mouse that wakes on the first frame and answers the second slowly, up to
-// the last moment of its 1800 ms read, is read within the receiver's two tries.
+// the last moment of its 1800 ms read, is read within the receiver's two tries;
+// so it is when the receiver lists a further reply collection first, which
+// stays silent through both of its tries.
 TEST_F(FeatureMice, AresonMouseThatAnswersOnlyTheSecondTryIsRead) {
-    for (uint64_t replyDelayMs : {600, 1799}) {
-        SCOPED_TRACE(replyDelayMs);
+    struct Case {
+        uint64_t replyDelayMs;
+        bool silentReplyCollectionFirst;
+    } cases[] = {{600, false}, {1799, false}, {1799, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.replyDelayMs << (c.silentReplyCollectionFirst ? " after a silent one" : ""));
         SimBus caseBus;
         ScanContext caseCtx;
+        if (c.silentReplyCollectionFirst)
+            caseBus.add(simHidPath(0x25A7, 0xFA07, 1, 4), 0x25A7, 0xFA07, 0xFF01, 0x0000, 17, 0, 0);
         SimSum55Mouse mouse(caseBus, 0x25A7, 0xFA07, L"", Channel::Feature);
         mouse.level = 6;
-        mouse.framesUnanswered = 1;
-        mouse.replyDelayMs = replyDelayMs;
+        // It sleeps through every frame before the last one it is sent.
+        const int framesBefore = c.silentReplyCollectionFirst ? 2 : 0;
+        mouse.framesUnanswered = framesBefore + 1;
+        mouse.replyDelayMs = c.replyDelayMs;
         caseCtx.interfaces = enumerateHidInterfaces();
         const uint64_t start = caseBus.now();
         caseCtx.scanAresonMice();
         ASSERT_EQ(caseCtx.readings.size(), 1u);
         EXPECT_EQ(caseCtx.readings[0].percent, 60);
-        EXPECT_EQ(mouse.frames.size(), 2u);
-        EXPECT_NEAR(static_cast<double>(caseBus.now() - start), 1800.0 + 200 + replyDelayMs, 5.0);
+        EXPECT_EQ(mouse.frames.size(), framesBefore + 2u);
+        EXPECT_NEAR(static_cast<double>(caseBus.now() - start),
+                    framesBefore / 2 * (1800.0 + 200 + 1800) + 1800 + 200 + c.replyDelayMs,
+                    5.0 + 2.0 * framesBefore);  // each frame adds the bus's small cost
     }
 }
 

@@ -167,4 +167,40 @@ TEST_F(WraithIncott, IncottBatteryReplies) {
     }
 }
 
+// Each feature collection gets its ten polls: with one more of the page listed
+// after the mouse's (so asked first) that takes every request and never
+// answers, the mouse's own collection is still asked and read at its tenth poll.
+TEST_F(WraithIncott, EveryFeatureCollectionIsPolledInTurn) {
+    struct Case {
+        const char* what;
+        uint8_t modelId;
+        void (ScanContext::*driver)();
+        const wchar_t* key;
+    } cases[] = {
+        {"Wraith", 18, &ScanContext::scanWraithW1, L"wraithw1:522C"},
+        {"Incott", 0, &ScanContext::scanIncottMice, L"incott:522C"},
+    };
+    int instance = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        resetWraithModelIds();
+        SimWraithMouse mouse(bus, 0x522C, c.modelId, ++instance);
+        mouse.modelLatePolls = 9;
+        mouse.statusReport = hex("09 4B");
+        mouse.battery = hex("09 89 4B 00");
+        mouse.batteryLatePolls = 9;
+        SimCollection& quiet =
+            bus.add(simHidPath(0x093A, 0x522C, 1, 4, instance), 0x093A, 0x522C, 0xFF05, 0x0004, 0, 0, 65);
+        quiet.onGetFeature = [](uint8_t, Bytes&) { return true; };  // zeros
+        scanWith(c.driver);
+        EXPECT_EQ(only().key, c.key);
+        EXPECT_EQ(only().percent, 75);
+        EXPECT_EQ(quiet.count(SimRequest::SetFeature), 1);
+        EXPECT_EQ(quiet.count(SimRequest::GetFeature), 10);
+        EXPECT_GE(elapsed(), 2 * 10 * 50u);
+        mouse.unplug();
+        quiet.unplug();
+    }
+}
+
 }  // namespace

@@ -14,13 +14,14 @@ uint16_t sum16(const Bytes& bytes, size_t count) {
 
 }  // namespace
 
-SimFractalScape::SimFractalScape(SimBus& bus, uint16_t pid)
-    : collection(bus.add(simHidPath(0x36BC, pid, 4), 0x36BC, pid, 0xFF00, 0x0001, 64, 64, 0)) {
+SimFractalScape::SimFractalScape(SimBus& bus, uint16_t pid, int collectionNumber)
+    : collection(bus.add(simHidPath(0x36BC, pid, 4, collectionNumber), 0x36BC, pid, 0xFF00, 0x0001, 64, 64, 0)) {
     collection.product = L"Scape";
     collection.onWrite = [this, pid](const Bytes& r) {
         if (r.size() < 3 || r[0] != 0x02 || r[2] != 0x21) return;
         const uint8_t command = r[1];
         commands.push_back(command);
+        if (!answers) return;
         Bytes answer(64, 0);
         answer[0] = 0x02;
         answer[1] = command;
@@ -33,8 +34,8 @@ SimFractalScape::SimFractalScape(SimBus& bus, uint16_t pid)
         } else {
             return;
         }
-        collection.queueInput(Bytes{0x02, 0x00, 0x00}, kAnswerMs - 2);  // a report of another kind first
-        collection.queueInput(answer, kAnswerMs);
+        collection.queueInput(Bytes{0x02, 0x00, 0x00}, answerMs - 2);  // a report of another kind first
+        collection.queueInput(answer, answerMs);
     };
 }
 

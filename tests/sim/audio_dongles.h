@@ -13,8 +13,11 @@
 // the level (byte 15) and charging (byte 23). The cable knows only F1.
 class SimFractalScape {
 public:
-    SimFractalScape(SimBus& bus, uint16_t pid);
+    // collectionNumber: 0 for a path without "&Col".
+    SimFractalScape(SimBus& bus, uint16_t pid, int collectionNumber = 0);
     SimCollection& collection;
+    bool answers = true;
+    uint64_t answerMs = 6;  // how long after a command is written its answer comes
     bool linked = true;
     int level = 75;
     bool charging = true;

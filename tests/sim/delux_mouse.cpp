@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-SimDeluxMouse::SimDeluxMouse(SimBus& bus, uint16_t pid, std::vector<Bytes> answers_)
-    : collection(bus.add(simHidPath(0x248A, pid, 1), 0x248A, pid, 0xFF00, 0x0001, 0, 0, 65)),
+SimDeluxMouse::SimDeluxMouse(SimBus& bus, uint16_t pid, std::vector<Bytes> answers_, int collectionNumber)
+    : collection(bus.add(simHidPath(0x248A, pid, 1, collectionNumber), 0x248A, pid, 0xFF00, 0x0001, 0, 0, 65)),
       answers(std::move(answers_)) {
     collection.onSetFeature = [this](const Bytes& request) {
         if (request.size() < 5 || request[0] != 0x0C || request[1] != 0x01 || request[2] != 0x20) return false;

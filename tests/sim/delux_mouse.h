@@ -9,7 +9,8 @@
 
 struct SimDeluxMouse {
     // Feature report length 65, page FF00 usage 1, as the mouse shows it.
-    SimDeluxMouse(SimBus& bus, uint16_t pid, std::vector<Bytes> answers);
+    // collectionNumber: 0 for a path without "&Col".
+    SimDeluxMouse(SimBus& bus, uint16_t pid, std::vector<Bytes> answers, int collectionNumber = 0);
     SimDeluxMouse(const SimDeluxMouse&) = delete;
     SimDeluxMouse& operator=(const SimDeluxMouse&) = delete;
 

@@ -6,8 +6,6 @@
 namespace {
 
 constexpr uint16_t kSony = 0x054C;
-constexpr uint64_t kAnswerMs = 8;
-
 uint8_t sum(const Bytes& bytes, size_t first, size_t last) {
     uint8_t s = 0;
     for (size_t i = first; i <= last && i < bytes.size(); ++i) s = static_cast<uint8_t>(s + bytes[i]);
@@ -28,8 +26,8 @@ SimInzoneReceiver::SimInzoneReceiver(SimBus& bus, uint16_t pid, bool earbuds, in
         sequences.push_back(sequence);
         if (!answers) return;
         if (strays)
-            for (const Bytes& stray : strays(sequence)) collection.queueInput(stray, kAnswerMs - 1);
-        collection.queueInput(reply(sequence, payload, earbuds_ ? 0xA0 : 0x10), kAnswerMs);
+            for (const Bytes& stray : strays(sequence)) collection.queueInput(stray, answerMs - 1);
+        collection.queueInput(reply(sequence, payload, earbuds_ ? 0xA0 : 0x10), answerMs);
     };
 }
 

@@ -15,6 +15,7 @@ public:
     SimInzoneReceiver(SimBus& bus, uint16_t pid, bool earbuds, int collectionNumber = 0);
     SimCollection& collection;
     bool answers = true;
+    uint64_t answerMs = 8;  // how long after a request is written its answer comes
     Bytes payload;  // set by the constructor: level 80, not charging
     // Reports sent ahead of each answer, given the request's sequence
     // (stale replies, broken frames).

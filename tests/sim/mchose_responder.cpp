@@ -41,8 +41,9 @@ SimMchoseG3v2::SimMchoseG3v2(SimBus& bus, uint16_t pid, int instance)
     };
 }
 
-SimMchose4d::SimMchose4d(SimBus& bus, uint16_t pid, uint16_t usagePage, int instance)
-    : collection(bus.add(simHidPath(0x3837, pid, 2, 0, instance), 0x3837, pid, usagePage, 0x0001, 64, 64, 0)) {
+SimMchose4d::SimMchose4d(SimBus& bus, uint16_t pid, uint16_t usagePage, int instance, int collectionNumber)
+    : collection(bus.add(simHidPath(0x3837, pid, 2, collectionNumber, instance), 0x3837, pid, usagePage, 0x0001, 64,
+                         64, 0)) {
     collection.onWrite = [this](const Bytes& w) {
         if (w.size() < 9 || w[0] != 0x4D || w[5] != 0x09) return;
         if (silentRequests > 0) {

@@ -40,7 +40,8 @@ public:
 // battery; 13 and less is what the receiver sends while the mouse sleeps.
 class SimMchose4d {
 public:
-    SimMchose4d(SimBus& bus, uint16_t pid, uint16_t usagePage = 0xFF01, int instance = 0);
+    // collectionNumber: 0 for a path without "&Col".
+    SimMchose4d(SimBus& bus, uint16_t pid, uint16_t usagePage = 0xFF01, int instance = 0, int collectionNumber = 0);
     SimMchoseMouse mouse;
     uint8_t payloadLength = 14;
     bool corruptCheck = false;

@@ -6,6 +6,10 @@ SimRkMouse::SimRkMouse(SimBus& bus, uint16_t pid, int instance)
     collection.product = L"RK Gaming Mouse";
     collection.onWrite = [this](const Bytes& w) {
         if (silent || w.size() < 5 || w[1] != 0x01 || w[2] != 0x01 || w[3] != 0x02 || w[4] != 0x01) return;
+        if (silentRequests > 0) {
+            --silentRequests;
+            return;
+        }
         // No report ids: the 0 byte first, then the answer.
         Bytes r(65, 0);
         r[1] = 0x01, r[2] = 0x01, r[3] = 0x02;
@@ -13,6 +17,6 @@ SimRkMouse::SimRkMouse(SimBus& bus, uint16_t pid, int instance)
         r[5] = static_cast<uint8_t>(millivolts), r[6] = static_cast<uint8_t>(millivolts >> 8);
         r[7] = static_cast<uint8_t>(level), r[8] = static_cast<uint8_t>(level >> 8);
         r[11] = charging ? 1 : 0;
-        collection.queueInput(r, 6);
+        collection.queueInput(r, replyDelayMs);
     };
 }

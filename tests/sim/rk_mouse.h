@@ -16,5 +16,7 @@ public:
     bool charging = false;
     bool awake = true;     // false: the receiver answers without valid battery fields
     bool silent = false;   // false: every request is answered
+    int silentRequests = 0;      // requests left unanswered before it answers
+    uint64_t replyDelayMs = 6;   // how long after a request is written its answer comes
     SimCollection& collection;
 };
