@@ -169,6 +169,20 @@ TEST_F(RazerHeadsets, V2Pro2023InFixedFrames) {
     EXPECT_EQ(toHex(receiver.frames.at(2)), "50 41 08 00 03 21 00 00");
 }
 
+TEST_F(RazerHeadsets, V2Pro2023ShortReportEndsOnlyItsAttempt) {
+    // A receiver with 16-byte input reports and no report ids: a report of
+    // zeros reads as 15 bytes. It comes during the first level query, which
+    // the headset leaves unanswered; the second attempt is answered.
+    SimPaPiReceiver receiver(bus, 0x0555, Carrier::B, 0xFF00, 0x0003);
+    receiver.collection.caps.InputReportByteLength = 16;
+    receiver.requireCheckValue = false;
+    receiver.level = 48;
+    receiver.levelQueriesUnanswered = 1;
+    receiver.collection.queueInput(Bytes(16, 0), 100);
+    scan();
+    EXPECT_EQ(only().percent, 48);
+}
+
 TEST_F(RazerHeadsets, V3XRequestAndCache) {
     SimRazerV3X headset(bus);
     headset.level = 75;
