@@ -239,14 +239,13 @@ int32_t razerV2Pro2023Query(HidDevice& device, uint8_t id, const Deadline& budge
     for (int attempt = 0; attempt < 3 && value < 0 && !budget.passed(); ++attempt) {
         razerSendModeRequest(device, 1);
         if (!device.writeOutput(Bytes(query.begin(), query.end()), kWriteTimeoutMs)) break;
-        bool ended = false;
+        // A short report ends only this attempt: the next one asks again.
         awaitReport(device, budget, 150, [&](const Bytes& r) {
-            if (r.size() <= 15) return ended = true;
+            if (r.size() <= 15) return true;
             if (r[0] != 0x02 || r[12] != id || r[13] != 0x01 || r[14] == 0) return false;
             value = r[15];
             return true;
         });
-        if (ended) break;
     }
     razerSendModeRequest(device, 0);
     return value;

@@ -152,13 +152,13 @@ TEST_F(Corsair, ASecondReceiverSlotAnswersAndTheProductsOwnSlotIsNotAsked) {
 TEST_F(Corsair, HeadsetAnsweringOnlyForItselfAtTheLastWaitIsRead) {
     // A headset on its cable: it ignores the slots of paired devices, answers
     // for itself only in the second layout, just before the wait ends, and
-    // every write takes it a tick.
+    // every write takes it the whole 500 ms.
     SimCorsairReceiver headset(bus, 0x0A97, L"CORSAIR Wireless Gaming Headset", Layout::B);
     for (uint8_t slot : {9, 10, 11})
         headset.slot(slot).silent = true;
     headset.slot(8).properties = {{15, 640}, {16, 1}};
-    headset.vendor->writeDelayMs = kTransferAllowanceMs;
-    headset.replyDelayMs = kTransferAllowanceMs + 300 - 1;
+    headset.vendor->writeDelayMs = 500;
+    headset.replyDelayMs = 500 + 300 - 1;
     scan();
     // Charging is asked after the level, on time of its own.
     const ExpectedReading want[] = {{L"corsair:0A97:8", L"CORSAIR Wireless Gaming Headset", DeviceKind::Headset,

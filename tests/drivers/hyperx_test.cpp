@@ -415,4 +415,18 @@ TEST_F(HyperXDesk, Haste2WithOneOrBothRequestsUnanswered) {
     EXPECT_EQ(only().percent, -1);
 }
 
+TEST_F(HyperXDesk, Haste2AnsweringOnlyItsBatteryRequestAtItsLastReadIsRead) {
+    // The connection request goes unanswered; every write takes the receiver
+    // the whole 500 ms, and the battery request is answered just before its
+    // second ends.
+    SimHyperXShort mouse(bus, 0x0D97, SimHyperXShort::Model::Haste2);
+    mouse.battery.level = 35;
+    mouse.deafTo = {0x01};
+    mouse.vendor->writeDelayMs = 500;
+    mouse.replyDelayMs = 500 + 1000 - 1;
+    scan();
+    EXPECT_TRUE(only().connected);
+    EXPECT_EQ(only().percent, 35);
+}
+
 }  // namespace

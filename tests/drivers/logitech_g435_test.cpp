@@ -81,6 +81,22 @@ TEST(LogitechG435, FixedSequenceByteForByteAndReading) {
     EXPECT_LE(bus.now() - start, 1250u);
 }
 
+TEST(LogitechG435, HeadsetAnsweringAtTheLastReadOfTheVoltageRequestIsRead) {
+    // Every write takes the dongle the whole 500 ms, and the voltage comes
+    // just before the voltage request's 250 ms end.
+    SimBus bus;
+    SimG435Dongle dongle(bus);
+    dongle.millivolts = 4000;
+    dongle.collection.writeDelayMs = 500;
+    dongle.voltageDelayMs = 500 + 250 - 1;
+    ScanContext ctx = freshScan();
+    ctx.scanLogitechG435();
+    ASSERT_EQ(ctx.readings.size(), 1u);
+    EXPECT_TRUE(ctx.readings[0].connected);
+    EXPECT_EQ(ctx.readings[0].percent, 80);
+    EXPECT_EQ(dongle.collection.sent(SimRequest::Write).size(), 8u);
+}
+
 TEST(LogitechG435, HeadsetOffStillEndsReportingModeAndClaimsTheDongle) {
     SimBus bus;
     SimG435Dongle dongle(bus);

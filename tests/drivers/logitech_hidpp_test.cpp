@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cwchar>
 #include <iterator>
+#include <optional>
 #include <set>
 
 namespace {
@@ -223,19 +224,19 @@ TEST_F(LogitechDesk, SilentDevicesCostTheirPingTimeOutAndStayUnclaimed) {
 
 TEST_F(LogitechDesk, ReceiverWhoseOnlyDeviceAnswersTheLastPingIsRead) {
     // A receiver whose product string cannot be read, too busy to answer its
-    // own ping or for the five devices asleep in its first slots; the mouse
-    // in its last slot answers its ping just before the time-out, and every
-    // write takes the receiver a tick.
+    // own ping or for the five devices asleep in its first slots; every write
+    // takes it the whole 500 ms, and the mouse in its last slot answers its
+    // ping just before the 400 ms after the write end.
     SimHidppReceiver receiver(bus, 0xC52B);
     receiver.answersForItself = false;
     for (int slot = 1; slot <= 5; ++slot)
         receiver.pair(slot).power = Power::Silent;
     for (SimCollection* c : {receiver.shortCollection, receiver.longCollection}) {
         c->productFails = true;
-        c->writeDelayMs = kTransferAllowanceMs;
+        c->writeDelayMs = 500;
     }
     SimHidppDevice& mouse = receiver.pair(6).withBattery(0x1004, hex("2D 00 00"));
-    mouse.replyDelayMs = kTransferAllowanceMs + 400 - 1;
+    mouse.replyDelayMs = 500 + 400 - 1;
     scan();
     const DeviceReading& r = only();
     EXPECT_EQ(r.key, L"logi:C52B:6");
@@ -244,6 +245,32 @@ TEST_F(LogitechDesk, ReceiverWhoseOnlyDeviceAnswersTheLastPingIsRead) {
     const std::vector<uint8_t> asked = receiver.askedIndexes();
     ASSERT_GE(asked.size(), 7u);
     EXPECT_EQ(std::vector<uint8_t>(asked.begin(), asked.begin() + 7), (std::vector<uint8_t>{0xFF, 1, 2, 3, 4, 5, 6}));
+}
+
+// Every call waits as long as its own time-out, however many came before: a
+// mouse that answers each request 390 ms after it and needs two reads for its
+// name reaches its battery call long after any one call's time-out.
+TEST_F(LogitechDesk, SlowMouseWithATwoReadNameIsReadToItsBattery) {
+    SimHidppReceiver receiver(bus, 0xC539);
+    receiver.replyDelayMs = 390;
+    receiver.pair(1).withName("MX Master 3S for Business", 3).withBattery(0x1004, hex("3C 00 00"));
+    scan();
+    const DeviceReading& r = only();
+    EXPECT_EQ(r.key, L"logi:C539:1");
+    EXPECT_EQ(r.name, L"MX Master 3S for Business");
+    EXPECT_EQ(r.percent, 60);
+
+    // From the ping: the name feature, its length, two name reads, the type
+    // and the battery feature, each answered after 390 ms, before the battery
+    // call goes out; its answer comes about 3.1 s after the ping.
+    std::optional<uint64_t> ping, battery;
+    for (const SimRequest& w : receiver.longCollection->requests) {
+        if (w.kind != SimRequest::Write || w.bytes.size() < 4 || w.bytes[1] != 1) continue;
+        if (w.bytes[2] == 0 && w.bytes[3] == 0x1D && !ping) ping = w.time;
+        if (w.bytes[2] != 0 && w.bytes[3] == 0x1D) battery = w.time;  // the last function-1 call
+    }
+    ASSERT_TRUE(ping && battery);
+    EXPECT_GE(*battery + 390 - *ping, 8 * 390u);
 }
 
 TEST_F(LogitechDesk, SingleSlotReceiverIsAMouseUnlessItsTypeSaysOtherwise) {
@@ -316,13 +343,14 @@ TEST_F(LogitechDesk, LongNamesAreReadInPiecesOnEitherReportSize) {
         EXPECT_EQ(r.name, L"MX Master 3S for Business");
 }
 
-// A device that answers every request just inside the time-out and hands its
-// announced 255-character name out one character per reply would hold the
-// scan for minutes; its budget ends it within seconds, and the rest of the
-// desk is still read. Names lose what no screen should show.
-TEST_F(LogitechDesk, AHostileDeviceCannotHoldTheScan) {
+// A device that answers every request just inside the ping's time-out and
+// hands its announced 255-character name out one character per reply costs
+// the scan each of those calls and no more: the name ends at its announced
+// length, the device is read, and so is the rest of the desk. Names lose
+// what no screen should show.
+TEST_F(LogitechDesk, AHostileDeviceCostsItsOwnCallsAndNoMore) {
     SimHidppReceiver hostile(bus, 0xC539);
-    hostile.replyDelayMs = kHidppCallTimeoutMs - 20;
+    hostile.replyDelayMs = 380;
     hostile.pair(1)
         .withFeature(0x0005,
                      [](uint8_t function, const Bytes&, Bytes& data, uint8_t& error) {
@@ -337,7 +365,16 @@ TEST_F(LogitechDesk, AHostileDeviceCannotHoldTheScan) {
 
     const uint64_t start = bus.now();
     scan();
-    EXPECT_LT(bus.now() - start, 6000u);
+    // Its ping, the name feature, the length, 255 name reads, the type, the
+    // battery feature and call, the unit id lookup, and the five empty slots
+    // the receiver rejects, each answered after its delay; the honest
+    // receiver's few calls besides.
+    const uint64_t hostileCalls = 1 + 2 + 255 + 1 + 2 + 1 + 5;
+    EXPECT_GE(bus.now() - start, hostileCalls * hostile.replyDelayMs);
+    EXPECT_LE(bus.now() - start, hostileCalls * hostile.replyDelayMs + 2000u);
+    const DeviceReading* slow = findKey(ctx, L"logi:C539:1");
+    ASSERT_NE(slow, nullptr);
+    EXPECT_EQ(slow->percent, 80);
     const DeviceReading* mouse = findKey(ctx, L"logi:C548:1");
     ASSERT_NE(mouse, nullptr);
     EXPECT_EQ(mouse->name, L"Logitech G502 X");

@@ -112,4 +112,20 @@ TEST(PlantronicsBt600, SilenceAfterEachStep) {
     }
 }
 
+TEST(PlantronicsBt600, AnAdapterAnsweringAtTheLastReadOfEachStepIsRead) {
+    // Every write takes the adapter the whole 500 ms; it leaves the first
+    // opening request unanswered and answers the others just before their
+    // second ends.
+    SimBus bus;
+    SimBt600Adapter adapter(bus);
+    adapter.answersOpening = false;
+    adapter.chatters = false;
+    adapter.collection.writeDelayMs = 500;
+    adapter.answerDelayMs = 500 + 1000 - 1;
+    DriverScan s = scanBt600(bus);
+    ASSERT_EQ(s.ctx.readings.size(), 1u);
+    EXPECT_EQ(s.ctx.readings[0].percent, 75);
+    EXPECT_TRUE(s.ctx.isClaimed(kPlantronics, 0x02EE));
+}
+
 }  // namespace

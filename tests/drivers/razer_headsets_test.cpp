@@ -169,6 +169,38 @@ TEST_F(RazerHeadsets, V2Pro2023InFixedFrames) {
     EXPECT_EQ(toHex(receiver.frames.at(2)), "50 41 08 00 03 21 00 00");
 }
 
+TEST_F(RazerHeadsets, V2Pro2023AnsweringTheLastReadOfItsLastAttemptIsRead) {
+    SimPaPiReceiver receiver(bus, 0x0555, Carrier::B, 0xFF00, 0x0003);
+    receiver.requireCheckValue = false;
+    receiver.level = 62;
+    receiver.charging = true;
+    // Two level queries go unanswered; every write takes the receiver the
+    // whole 500 ms, and the third query is answered just before its 150 ms
+    // read ends.
+    receiver.levelQueriesUnanswered = 2;
+    receiver.collection.writeDelayMs = 500;
+    receiver.replyDelayMs = 500 + 150 - 1;
+    scan();
+    const DeviceReading& r = only();
+    EXPECT_EQ(r.key, L"blackshark:0555");
+    EXPECT_EQ(r.percent, 62);
+    EXPECT_TRUE(r.charging);
+}
+
+TEST_F(RazerHeadsets, V2Pro2023ShortReportEndsOnlyItsAttempt) {
+    // A receiver with 16-byte input reports and no report ids: a report of
+    // zeros reads as 15 bytes. It comes during the first level query, which
+    // the headset leaves unanswered; the second attempt is answered.
+    SimPaPiReceiver receiver(bus, 0x0555, Carrier::B, 0xFF00, 0x0003);
+    receiver.collection.caps.InputReportByteLength = 16;
+    receiver.requireCheckValue = false;
+    receiver.level = 48;
+    receiver.levelQueriesUnanswered = 1;
+    receiver.collection.queueInput(Bytes(16, 0), 100);
+    scan();
+    EXPECT_EQ(only().percent, 48);
+}
+
 TEST_F(RazerHeadsets, V3XRequestAndCache) {
     SimRazerV3X headset(bus);
     headset.level = 75;
@@ -294,11 +326,11 @@ TEST_F(RazerHeadsets, BarracudaProAnsweringTheLastReadOfItsLastLevelQueryIsRead)
     SimPaPiReceiver receiver(bus, 0x053A, Carrier::A);
     receiver.level = 35;
     receiver.charging = true;
-    // Only the fourth level query is answered, at the sixth of its 150 ms
-    // reads; every write takes the receiver a tick.
+    // Only the fourth level query is answered, at the end of the sixth of its
+    // 150 ms reads; every write takes the receiver the whole 500 ms.
     receiver.levelQueriesUnanswered = 3;
-    receiver.collection.writeDelayMs = kTransferAllowanceMs;
-    receiver.replyDelayMs = kTransferAllowanceMs + 6 * 150 - 1;
+    receiver.collection.writeDelayMs = 500;
+    receiver.replyDelayMs = 500 + 6 * 150 - 1;
     scan();
     const DeviceReading& r = only();
     EXPECT_EQ(r.percent, 35);

@@ -349,18 +349,20 @@ TEST_F(SteelSeriesDesk, ArctisProWirelessOff) {
 }
 
 TEST_F(SteelSeriesDesk, ArctisProWirelessThatAnswersLateIsReadToTheEnd) {
-    // Only the second form of each command is taken, and late: the first
-    // form waits out its second both times.
+    // Only the second form of each command is taken, just before its second
+    // ends, and every write takes the headset the whole 500 ms: the first
+    // form waits out its write and its second both times.
     SimSteelSeriesDevice headset(bus, 0x1290, Model::ArctisProWireless);
     headset.takesLeadingZero = false;
     headset.battery.level = 75;
-    headset.replyDelayMs = 600;
+    headset.vendor->writeDelayMs = 500;
+    headset.replyDelayMs = 500 + 1000 - 1;
     const uint64_t start = bus.now();
     scan();
     EXPECT_TRUE(only().connected);
     EXPECT_EQ(only().percent, 75);
-    EXPECT_GE(bus.now() - start, 3200u);
-    EXPECT_LT(bus.now() - start, 3500u);
+    EXPECT_GE(bus.now() - start, 2 * (1500u + 1499u));
+    EXPECT_LT(bus.now() - start, 2 * (1500u + 1499u) + 100u);
 }
 
 TEST_F(SteelSeriesDesk, SilentHeadsetLeavesItsPairUnclaimed) {

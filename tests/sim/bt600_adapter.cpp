@@ -3,8 +3,6 @@
 namespace {
 
 constexpr uint16_t kPlantronics = 0x047F;
-constexpr uint64_t kAnswerMs = 12;
-
 Bytes packet(uint8_t byte5, uint8_t byte8, uint8_t byte9, uint8_t byte10) {
     Bytes r(64, 0);
     r[0] = 0x07;
@@ -38,13 +36,13 @@ SimBt600Adapter::SimBt600Adapter(SimBus& bus, uint16_t pid)
             if (wrongByte5First) {
                 Bytes early = answer;
                 early[5] = 0x00;
-                collection.queueInput(early, kAnswerMs - 2);
+                collection.queueInput(early, answerDelayMs - 2);
             }
         } else {
             return;
         }
         // A headset event nobody asked for, as the adapter sends them any time.
-        if (chatters) collection.queueInput(packet(0x00, 4, 7, 0), kAnswerMs - 4);
-        collection.queueInput(answer, kAnswerMs);
+        if (chatters) collection.queueInput(packet(0x00, 4, 7, 0), answerDelayMs - 4);
+        collection.queueInput(answer, answerDelayMs);
     };
 }

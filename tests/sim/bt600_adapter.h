@@ -17,6 +17,8 @@ public:
     bool answersLink = true;     // the same with byte 5 = 0x20
     bool answersBattery = true;
     bool chatters = true;        // a packet of its own before each answer
+    // From a request's arrival to its answer.
+    uint64_t answerDelayMs = 12;
     uint8_t step = 3, steps = 5;  // level step and number of steps
     bool charging = true;
     // Before the battery answer, the same answer with byte 5 = 00.

@@ -38,6 +38,6 @@ SimG435Dongle::SimG435Dongle(SimBus& bus, int interfaceNumber)
         Bytes reply{0x00, 0x80, 0x11, 0x22, 0x00, 0x07, 0x00, 0x06, 0x12, 0x00};
         reply.push_back(static_cast<uint8_t>(millivolts & 0xFF));
         reply.push_back(static_cast<uint8_t>(millivolts >> 8));
-        collection.queueInput(reply, 20);
+        collection.queueInput(reply, voltageDelayMs);
     };
 }

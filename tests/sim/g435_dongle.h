@@ -14,6 +14,8 @@ struct SimG435Dongle {
     SimCollection& collection;
     bool headsetOn = true;
     uint16_t millivolts = 3798;
+    // From the battery query's arrival to the voltage report.
+    uint64_t voltageDelayMs = 20;
     int rejected = 0;       // packets whose length or CRC did not hold
     int voltageReplies = 0;
 };
