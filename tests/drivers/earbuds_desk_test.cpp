@@ -88,10 +88,10 @@ TEST(EarbudsChain, OneReadingPerDevice) {
 }
 
 // RFCOMM connects of a few seconds are ordinary on Windows, and earbuds may
-// refuse a service or open a channel and never speak on it: the next service
-// is tried for as long as the device's window (one connect and one listen)
-// lasts, and earbuds that speak within it are read, up to its last read.
-TEST(EarbudsChain, LateEarbudsAreReadWithinTheirWindow) {
+// refuse a service or open a channel and never speak on it: each service in
+// turn gets its own connect and listen, and earbuds that speak while one is
+// still waited for are read, up to the third service's last read.
+TEST(EarbudsChain, EarbudsAreReadWhileAServiceIsStillWaitedFor) {
     const Bytes status = hex("FD 08 00 61 00 00 50 3C 00 8E 04 DD");
     const Bytes firstGenerationStatus = hex("FE 00 0B 61 00 00 50 3C 00 00 00 2D 98 11 EE");
     const auto speaks = [](uint64_t connectMs, uint64_t atMs, const Bytes& frame) {
@@ -99,7 +99,13 @@ TEST(EarbudsChain, LateEarbudsAreReadWithinTheirWindow) {
         s.connectMs = connectMs;
         return s;
     };
+    const auto silentAfter = [](uint64_t connectMs) {
+        SimRfcommService s = SimRfcommService{}.silent();
+        s.connectMs = connectMs;
+        return s;
+    };
     const SimRfcommService refuses = SimRfcommService{}.refuses();
+    const SimRfcommService silent = SimRfcommService{}.silent();
     struct Case {
         const char* what;
         SimRfcommService services[3];  // the Buds service, the serial port, the first generation's
@@ -111,13 +117,19 @@ TEST(EarbudsChain, LateEarbudsAreReadWithinTheirWindow) {
         {"serial port opens at once, speaks at 2.8 s", {refuses, speaks(40, 2800, status), refuses},
          40 + 40 + 2800},
         {"refused, a silent serial port, the third speaks 200 ms after it opens",
-         {refuses, SimRfcommService{}.silent(), speaks(40, 200, firstGenerationStatus)},
-         40 + (40 + 3000) + (40 + 200)},
+         {refuses, silent, speaks(40, 200, firstGenerationStatus)}, 40 + (40 + 3000) + (40 + 200)},
         {"refused, a serial-port connect that never settles, the third speaks at once",
          {refuses, SimRfcommService{}.neverAnswers(), speaks(40, 10, firstGenerationStatus)},
          40 + 4000 + (40 + 10)},
-        {"opens after 4 s and speaks 3 s later: the window's last read", {speaks(4000, 3000, status), refuses, refuses},
-         4000 + 3000},
+        {"opens after 4 s and speaks 3 s later: the first service's last read",
+         {speaks(4000, 3000, status), refuses, refuses}, 4000 + 3000},
+        {"refused, the serial port opens after 2 s and stays silent, the third opens after 2 s and speaks 200 ms "
+         "later",
+         {refuses, silentAfter(2000), speaks(2000, 200, firstGenerationStatus)}, 40 + (2000 + 3000) + (2000 + 200)},
+        {"two services open and stay silent, the third speaks 1 s after it opens",
+         {silent, silent, speaks(40, 1000, firstGenerationStatus)}, 2 * (40 + 3000) + 40 + 1000},
+        {"every connect takes 4 s, two services stay silent, the third speaks at its last read",
+         {silentAfter(4000), silentAfter(4000), speaks(4000, 3000, firstGenerationStatus)}, 3 * (4000 + 3000)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

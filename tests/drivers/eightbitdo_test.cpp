@@ -244,6 +244,30 @@ TEST_F(EightBitDo, GamePadReportPath) {
     EXPECT_LE(bus.now() - start, 601u);
 }
 
+// Each vendor collection gets its three commands, each its own write and
+// reply window, before the game-pad report is listened to: a receiver whose
+// two vendor collections take every write's whole 500 ms and answer nothing,
+// and whose controller sends its first report as the listen ends, is read.
+TEST_F(EightBitDo, GamePadReportAtTheLastReadAfterSilentVendorCollections) {
+    SimBus bus;
+    const uint64_t lastRead = 2 * 3 * (500 + 300) + 600;
+    SimEightBitDoGamePad pad(bus, 0x6012, false, false, 64, 0, lastRead);
+    pad.batteryByte = 0x48;
+    SimEightBitDoVendor first(bus, 0x6012, 0xFFA0, 0, 1);
+    SimEightBitDoVendor second(bus, 0x6012, 0xFF7A, 0, 2);
+    for (SimEightBitDoVendor* vendor : {&first, &second}) {
+        vendor->answersStatus = vendor->answersBattery = vendor->answersDevice = false;
+        vendor->collection.writeDelayMs = 500;
+    }
+    const uint64_t start = bus.now();
+    ScanContext ctx = scan();
+    ASSERT_EQ(ctx.readings.size(), 1u);
+    EXPECT_EQ(ctx.readings[0].key, L"8bitdo:ultimate2");
+    EXPECT_EQ(ctx.readings[0].percent, 72);
+    EXPECT_EQ(bus.now() - start, lastRead);
+    EXPECT_EQ(first.collection.count(K::Write) + second.collection.count(K::Write), 6);
+}
+
 TEST_F(EightBitDo, ShortGamePadReportsAndUnknownPids) {
     // 0x6012 needs 34 bytes; a pid outside the table is not listened to.
     SimBus bus;

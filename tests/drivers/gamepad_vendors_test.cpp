@@ -179,6 +179,22 @@ TEST_F(GamepadDesk, FlydigiBatteryByte) {
     }
 }
 
+// Each query has its own write and reply window: a controller that takes the
+// whole 500 ms to accept each write, never answers the mode query and answers
+// the status query as its window ends is read.
+TEST_F(GamepadDesk, FlydigiStatusAtTheLastReadAfterAnUnansweredModeQuery) {
+    auto& pad = addSimFlydigiVader(bus, {.m = 2, .d = 0x13, .answersMode = false}, {.replyDelayMs = 500 + 800});
+    pad.writeDelayMs = 500;
+    const uint64_t t0 = bus.now();
+    scan(&ScanContext::scanFlydigiVader);
+    ASSERT_EQ(ctx.readings.size(), 1u);
+    EXPECT_EQ(ctx.readings[0].percent, 60);
+    EXPECT_EQ(ctx.readings[0].connection, L"2.4 GHz receiver");
+    // Both windows, plus at most a tick per cancelled read.
+    EXPECT_GE(bus.now() - t0, 2 * (500 + 800u));
+    EXPECT_LE(bus.now() - t0, 2 * (500 + 800u) + 2);
+}
+
 TEST_F(GamepadDesk, EveryAnsweringFlydigiCollectionReportsUnlessThePairWasClaimed) {
     addSimFlydigiVader(bus, {.d = 0x03}, {}, 0);
     addSimFlydigiVader(bus, {.d = 0x05}, {}, 1);

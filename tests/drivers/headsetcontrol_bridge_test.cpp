@@ -10,6 +10,7 @@
 #include "tests/sim/sim_bus.h"
 
 #include <gtest/gtest.h>
+#include <tlhelp32.h>
 
 #include <string>
 #include <vector>
@@ -17,7 +18,8 @@
 namespace {
 
 const wchar_t* const kStandInVariables[] = {L"ZV_STANDIN_COUNTER", L"ZV_STANDIN_STDERR", L"ZV_STANDIN_ECHOARGS",
-                                            L"ZV_STANDIN_FIXTURE", L"ZV_STANDIN_MODE",   L"ZV_HSC_TEST_DEVICE"};
+                                            L"ZV_STANDIN_FIXTURE", L"ZV_STANDIN_MODE",   L"ZV_HSC_TEST_DEVICE",
+                                            L"ZV_STANDIN_GATE"};
 
 const char kVoidAndTestDevice[] =
     R"({"name":"HeadsetControl","version":"3.0.0","device_count":2,"devices":[)"
@@ -74,12 +76,53 @@ protected:
     // Virtual only, so a silent child's 30 s pass at once; but only once the
     // child runs, so the end comes to a started program.
     static void WINAPI sleepOnceStarted(DWORD ms) {
+        waitForTheChild();
+        active->bus.advance(ms);
+    }
+    static void waitForTheChild() {
         const ULONGLONG deadline = ::GetTickCount64() + 10000;
         while (!active->childSeen && ::GetTickCount64() < deadline) {
             active->childSeen = active->starts() > 0;
             if (!active->childSeen) ::Sleep(5);
         }
+    }
+
+    // Virtual only once the child runs, like sleepOnceStarted; the sleep that
+    // ends at the bridge's last look before its 30 s lets the child print and
+    // waits until it has ended, so the look finds its list and a broken pipe.
+    static void WINAPI answerAtTheLastLook(DWORD ms) {
+        waitForTheChild();
+        if (active->bus.now() + ms >= active->runStart + 30000 && !active->answered) {
+            active->answered = true;
+            const std::vector<HANDLE> child = openOurChild(L"headsetcontrol.exe");
+            SetEvent(active->go);
+            for (HANDLE process : child) {
+                WaitForSingleObject(process, 10000);
+                CloseHandle(process);
+            }
+        }
         active->bus.advance(ms);
+    }
+    // Our child of that name and the processes it started: Wine gives a
+    // console program a conhost.exe of its own, which holds the program's
+    // standard handles, and so the pipe, until it ends as well.
+    static std::vector<HANDLE> openOurChild(const wchar_t* exe) {
+        std::vector<HANDLE> opened;
+        const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+        if (snapshot == INVALID_HANDLE_VALUE) return opened;
+        std::vector<PROCESSENTRY32W> processes;
+        PROCESSENTRY32W entry{};
+        entry.dwSize = sizeof(entry);
+        for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry))
+            processes.push_back(entry);
+        CloseHandle(snapshot);
+        for (const PROCESSENTRY32W& child : processes) {
+            if (child.th32ParentProcessID != GetCurrentProcessId() || _wcsicmp(child.szExeFile, exe) != 0) continue;
+            for (const PROCESSENTRY32W& p : processes)
+                if (p.th32ProcessID == child.th32ProcessID || p.th32ParentProcessID == child.th32ProcessID)
+                    if (HANDLE h = OpenProcess(SYNCHRONIZE, FALSE, p.th32ProcessID)) opened.push_back(h);
+        }
+        return opened;
     }
 
     // A background run stops at its first look at the clock until the test
@@ -134,6 +177,10 @@ protected:
     HANDLE gate = nullptr;
     int fixtures = 0;
     bool childSeen = false;
+    // answerAtTheLastLook: the child's gate and when the run began.
+    HANDLE go = nullptr;
+    uint64_t runStart = 0;
+    bool answered = false;
     bool finishARunAtNextClockRead = false;
 };
 
@@ -272,6 +319,22 @@ TEST_F(HeadsetControlBridge, ASilentProgramIsEndedAfterThirtySecondsAndLeavesNot
     bus.advance(10000);
     EXPECT_TRUE(scan().empty());
     EXPECT_FALSE(refreshing());
+}
+
+// The first scan waits for the program until 30 s after its start: one whose
+// list comes just before the bridge's last look, and that then ends, is read.
+TEST_F(HeadsetControlBridge, AListPrintedAtTheLastLookBeforeThirtySecondsIsRead) {
+    table.Sleep = &answerAtTheLastLook;
+    const std::wstring gateName = L"zv-standin-gate-" + std::to_wstring(GetCurrentProcessId());
+    SetEnvironmentVariableW(L"ZV_STANDIN_GATE", gateName.c_str());
+    go = CreateEventW(nullptr, TRUE, FALSE, gateName.c_str());
+    printOnNextRun(kArctis);
+    runStart = bus.now();
+    const auto readings = scan();
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(keysOf(readings), (std::vector<std::wstring>{L"hsc:1038:12AD"}));
+    EXPECT_EQ(bus.now() - runStart, 30000u);
+    CloseHandle(go);
 }
 
 TEST_F(HeadsetControlBridge, AFloodAfterTheDocumentEndsTheCaptureWithoutLosingIt) {

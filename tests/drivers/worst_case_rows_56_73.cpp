@@ -69,7 +69,8 @@ std::vector<SimCollection*> galaxyBuds(SimBus& bus, Mode mode, Keep& keep, SimNo
     for (const GUID& service : kBudsServices) {
         SimRfcommService& s = peers->add(buds.address(), service);
         if (mode == Mode::Silent) {
-            s.silent();
+            // Accepted only as the connect's time-out ends, then never a word.
+            s.silent().connectMs = 4000;
         } else {
             // A frame's start byte ahead of noise, then noise without end.
             Bytes framed = noise.next(20);
@@ -81,34 +82,52 @@ std::vector<SimCollection*> galaxyBuds(SimBus& bus, Mode mode, Keep& keep, SimNo
     return {};
 }
 
-// Sleeps pass in real time as well, so the stand-in program gets to run.
-void WINAPI pacedSleep(DWORD ms) {
-    ::Sleep(ms);
-    SimBus::current()->advance(ms);
-}
-
 // The stand-in headsetcontrol.exe beside the test executable, found on the
-// real file system, and its environment; all undone when it goes.
+// real file system, and its environment; all undone when it goes. Junk is
+// printed by a child that ends, so its sleeps pass in real time as well and
+// the child gets to run; a silent child never ends, and its sleeps are
+// virtual once it runs, so the 30 s pass at once and end a started program.
 struct HeadsetControlStandIn {
-    explicit HeadsetControlStandIn(SimBus& bus) : bus_(bus), table_(bus.api_) {
+    HeadsetControlStandIn(SimBus& bus, Mode mode) : bus_(bus), table_(bus.api_) {
+        active = this;
         table_.GetFileAttributesW = realWin32Api().GetFileAttributesW;
         table_.SearchPathW = realWin32Api().SearchPathW;
-        table_.Sleep = &pacedSleep;
+        table_.Sleep = mode == Mode::Silent ? &sleepOnceStarted : &pacedSleep;
+        counter_ = scratch.path() + L"\\starts.txt";
+        SetEnvironmentVariableW(L"ZV_STANDIN_COUNTER", counter_.c_str());
+        if (mode == Mode::Silent) SetEnvironmentVariableW(L"ZV_STANDIN_MODE", L"hang");
         installWin32Api(&table_);
     }
     ~HeadsetControlStandIn() {
-        SetEnvironmentVariableW(L"ZV_STANDIN_FIXTURE", nullptr);
+        for (const wchar_t* name : {L"ZV_STANDIN_COUNTER", L"ZV_STANDIN_MODE", L"ZV_STANDIN_FIXTURE"})
+            SetEnvironmentVariableW(name, nullptr);
         installWin32Api(&bus_.api_);
+        active = nullptr;
     }
+    static void WINAPI pacedSleep(DWORD ms) {
+        ::Sleep(ms);
+        active->bus_.advance(ms);
+    }
+    static void WINAPI sleepOnceStarted(DWORD ms) {
+        const ULONGLONG deadline = ::GetTickCount64() + 10000;
+        while (!active->started_ && ::GetTickCount64() < deadline) {
+            active->started_ = readFileBytes(active->counter_).size() > 0;
+            if (!active->started_) ::Sleep(5);
+        }
+        active->bus_.advance(ms);
+    }
+    static inline HeadsetControlStandIn* active = nullptr;
     SimBus& bus_;
     Win32Api table_;
     ScratchFolder scratch;
+    std::wstring counter_;
+    bool started_ = false;
 };
 
 std::vector<SimCollection*> headsetControl(SimBus& bus, Mode mode, Keep& keep, SimNoise& noise) {
-    auto standIn = std::make_shared<HeadsetControlStandIn>(bus);
+    auto standIn = std::make_shared<HeadsetControlStandIn>(bus, mode);
     keep.push_back(standIn);
-    // Silent: the program prints nothing and ends.
+    // Silent: the program prints nothing and never ends.
     if (mode == Mode::Junk) {
         const Bytes junk = noise.next(200);
         const std::string text =
@@ -165,45 +184,59 @@ std::vector<SimCollection*> xboxSources(SimBus& bus, Mode mode, Keep& keep, SimN
 }
 
 const WorstCaseRow kRows[] = {
-    // The 500 ms listen; over Bluetooth feature report 5 first, then the read.
-    {56, 0, "PlayStation", {0x054C, 0x0CE6, L"DualSense Wireless Controller", {{3, 0, 0x01, 0x05, 64, 32, 64}}}, nullptr, 500, 2},
-    // The 350 ms listen and its read.
+    // The 500 ms listen of a controller over Bluetooth (input reports longer than 64 bytes),
+    // after feature report 5: the feature read and the listen.
+    {56, 0, "PlayStation", {0x054C, 0x0CE6, L"DualSense Wireless Controller", {{-1, 0, 0x01, 0x05, 78, 79, 64}}}, nullptr,
+     500, 2},
+    // The 350 ms listen.
     {57, 0, "Switch Pro", {0x057E, 0x2009, L"Pro Controller", {{-1, 0, 0x01, 0x04, 64, 64, 0}}}, nullptr, 350, 1},
-    // The 5 s listen; on the newer adapter the read that shows a controller, then the battery read.
+    // 5000 ms per collection by the protocol, but an adapter's four collections are listened to
+    // within one 5000 ms window: each still hears every report it would alone, one after another;
+    // each collection's listen.
     {58, 0, "Steam",
      {0x28DE, 0x1142, L"Valve Software Wired Controller",
       {{1, 0, 0xFF00, 0x01, 65, 65, 65}, {2, 0, 0xFF00, 0x01, 65, 65, 65}, {3, 0, 0xFF00, 0x01, 65, 65, 65},
        {4, 0, 0xFF00, 0x01, 65, 65, 65}},
-      Feature::Zeros}, nullptr, 5000, 2, "GameControllersChain.SteamBatteryFrameAtTheEndOfTheListen"},
-    // The 800 ms reply window after the request's write.
-    {59, 0, "GameSir Nova", {0x3537, 0x1098, L"GameSir Nova", {{0, 0, 0x01, 0x05, 20, 0, 0}, {1, 0, 0xFF7A, 0x01, 32, 32, 0}}}, nullptr, 800, 2},
-    // The mode query's 800 ms unanswered, then the status query's 800 ms: two writes and the reply.
-    {60, 0, "Flydigi Vader", {0x37D7, 0x2401, L"Flydigi Vader 5 Pro", {{0, 0, 0x01, 0x05, 20, 0, 0}, {2, 0, 0xFFA0, 0x01, 32, 32, 0}}}, nullptr, 2 * 800, 3},
-    // The 1500 ms reply window after the request's write.
-    {61, 0, "GameSir Cyclone 2", {0x3537, 0x100B, L"GameSir Cyclone 2", {{0, 0, 0x01, 0x05, 20, 0, 0}, {2, 0, 0xFFF0, 0x40, 64, 64, 0}}}, nullptr, 1500, 2},
-    // Status, battery and device commands of 300 ms each on the vendor collection, then the
-    // game-pad report's 600 ms: three writes, feature report 6 and the read.
+      Feature::Zeros}, nullptr, 5000, 4, "GameControllersChain.SteamBatteryFrameAtTheEndOfTheListen"},
+    // The request's 500 ms write, then its 800 ms reply window: the write and the listen.
+    {59, 0, "GameSir Nova", {0x3537, 0x1098, L"GameSir Nova", {{0, 0, 0x01, 0x05, 20, 0, 0}, {1, 0, 0xFF7A, 0x01, 32, 32, 0}}}, nullptr,
+     500 + 800, 2},
+    // The mode query's 500 ms write and 800 ms unanswered, then the status query's: two writes,
+    // two listens.
+    {60, 0, "Flydigi Vader", {0x37D7, 0x2401, L"Flydigi Vader 5 Pro", {{0, 0, 0x01, 0x05, 20, 0, 0}, {2, 0, 0xFFA0, 0x01, 32, 32, 0}}}, nullptr,
+     2 * (500 + 800), 4, "GamepadDesk.FlydigiStatusAtTheLastReadAfterAnUnansweredModeQuery"},
+    // The request's 500 ms write, then its 1500 ms reply window: the write and the listen.
+    {61, 0, "GameSir Cyclone 2", {0x3537, 0x100B, L"GameSir Cyclone 2", {{0, 0, 0x01, 0x05, 20, 0, 0}, {2, 0, 0xFFF0, 0x40, 64, 64, 0}}}, nullptr,
+     500 + 1500, 2},
+    // Per vendor collection the status, battery and device commands, each a 500 ms write and a
+    // 300 ms reply window; two vendor collections; then the game-pad report's 600 ms listen.
     {62, 0, "8BitDo",
      {0x2DC8, 0x6012, L"8BitDo Receiver",
-      {{0, 0, 0x01, 0x05, 64, 0, 0}, {2, 1, 0xFFA0, 0x01, 64, 64, 0}, {2, 2, 0xFF7A, 0x01, 64, 64, 0}}}, nullptr, 3 * 300 + 600, 5},
-    // The 800 ms reply window after the request's write.
-    {63, 0, "BEITONG KP20", {0x20BC, 0x5128, L"KP20", {{0, 0, 0x01, 0x05, 20, 0, 0}, {1, 0, 0x00FF, 0x03, 32, 32, 0}}}, nullptr, 800, 2},
-    // Fifteen 200 ms pauses of a freshly started watcher; its activation, its start and the
-    // advertisement it hands over.
+      {{0, 0, 0x01, 0x05, 64, 0, 0}, {2, 1, 0xFFA0, 0x01, 64, 64, 0}, {2, 2, 0xFF7A, 0x01, 64, 64, 0}}}, nullptr,
+     2 * 3 * (500 + 300) + 600, 2 * 3 * 2 + 1, "EightBitDo.GamePadReportAtTheLastReadAfterSilentVendorCollections"},
+    // The request's 500 ms write, then its 800 ms reply window: the write and the listen.
+    {63, 0, "BEITONG KP20", {0x20BC, 0x5128, L"KP20", {{0, 0, 0x01, 0x05, 20, 0, 0}, {1, 0, 0x00FF, 0x03, 32, 32, 0}}}, nullptr,
+     500 + 800, 2},
+    // A freshly started watcher's fifteen 200 ms pauses; its activation, its start and the
+    // advertisement looked up after them.
     {64, 0, "AirPods, Beats", {}, airPods, 15 * 200, 3, "EarbudsChain.AirPodsHeardOnlyAsTheWatchEnds"},
     // No wait: the file is opened and read.
     {65, 0, "Phone Link", {}, phoneLinkFile, 0, 2},
-    // One connect of up to 4 s, then 3 s of listening: the connect and the receive.
-    {66, 0, "Galaxy Buds", {}, galaxyBuds, 4000 + 3000, 2, "EarbudsChain.LateEarbudsAreReadWithinTheirWindow"},
-    // The level query's 400 ms unanswered, then the power query's 400 ms: two writes and the reply.
+    // Per service a connect of up to 4000 ms and 3000 ms of listening; three services.
+    {66, 0, "Galaxy Buds", {}, galaxyBuds, 3 * (4000 + 3000), 3 * 2, "EarbudsChain.EarbudsAreReadWhileAServiceIsStillWaitedFor"},
+    // Per matching collection the level query's 500 ms write and 400 ms unanswered, then the
+    // power query's: two writes and two reads.
     {67, 0, "MOONDROP GM01",
-     {0x35D8, 0x0133, L"GM01 Pro", {{3, 1, 0x000C, 0x0001, 3, 0, 0}, {3, 2, 0x000C, 0x0002, 64, 64, 0}}}, nullptr, 2 * 400, 3},
-    // Three tries of a 20 ms set-and-read, then input report 7 every 15 ms for 180 ms.
-    {68, 0, "Alienware AW920H", {0x413C, 0xA515, L"Alienware AW920H", {{5, 0, 0xFF13, 0x01, 62, 62, 0}}}, nullptr, 3 * (20 + 12 * 15), 3 * (1 + 12)},
-    // 1000 ms from the open: the request's write and the reply.
-    {69, 0, "MAONO PD200W", {0x352F, 0x040E, L"PD200W", {{3, 0, 0x000C, 0x0001, 64, 64, 0}}}, nullptr, 1000, 2},
-    // The program's own 1500 ms read time-out: its start, its request and read, and its output read.
-    {70, 0, "HeadsetControl", {}, headsetControl, 1500, 4},
+     {0x35D8, 0x0133, L"GM01 Pro", {{3, 1, 0x000C, 0x0001, 3, 0, 0}, {3, 2, 0x000C, 0x0002, 64, 64, 0}}}, nullptr,
+     2 * (500 + 400), 4},
+    // Three tries of a 20 ms set-and-read and 180 ms of input report 7 every 15 ms, within 600 ms.
+    {68, 0, "Alienware AW920H", {0x413C, 0xA515, L"Alienware AW920H", {{5, 0, 0xFF13, 0x01, 62, 62, 0}}}, nullptr,
+     3 * (20 + 180), 3 * (1 + 180 / 15)},
+    // 1000 ms from the open, the request's write (at most 250 ms) within it: the write and the listen.
+    {69, 0, "MAONO PD200W", {0x352F, 0x040E, L"PD200W", {{3, 0, 0x000C, 0x0001, 64, 64, 0}}}, nullptr, 1000, 2, nullptr, 250},
+    // The first scan waits for the program inline, until it ends or 30000 ms after its start while
+    // it prints nothing: its start and its output.
+    {70, 0, "HeadsetControl", {}, headsetControl, 30000, 2, "HeadsetControlBridge.AListPrintedAtTheLastLookBeforeThirtySecondsIsRead"},
     // No wait: Windows keeps the level, read as one property.
     {71, 0, "Bluetooth battery", {}, bluetoothBattery, 0, 1},
     // No wait: the battery usage as a feature report, then as an input report.

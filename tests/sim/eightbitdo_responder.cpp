@@ -8,8 +8,10 @@ constexpr uint16_t k8BitDo = 0x2DC8;
 
 }  // namespace
 
-SimEightBitDoVendor::SimEightBitDoVendor(SimBus& bus, uint16_t pid, uint16_t usagePage, int instance)
-    : collection(bus.add(simHidPath(k8BitDo, pid, 2, 0, instance), k8BitDo, pid, usagePage, 0x0001, 64, 64, 0)) {
+SimEightBitDoVendor::SimEightBitDoVendor(SimBus& bus, uint16_t pid, uint16_t usagePage, int instance,
+                                         int collectionNumber)
+    : collection(bus.add(simHidPath(k8BitDo, pid, 2, collectionNumber, instance), k8BitDo, pid, usagePage, 0x0001, 64,
+                         64, 0)) {
     collection.product = L"8BitDo Receiver";
     collection.onWrite = [this](const Bytes& request) { answer(request); };
 }
@@ -25,6 +27,7 @@ void SimEightBitDoVendor::answer(const Bytes& request) {
             reply[18] = behind == Behind::ControllerOff ? 0 : 1;
             break;
         case 0x21:
+            if (!answersBattery) return;
             reply[18] = behind == Behind::ControllerOn ? batteryByte : 0;
             break;
         case 0x00:
@@ -37,7 +40,7 @@ void SimEightBitDoVendor::answer(const Bytes& request) {
 }
 
 SimEightBitDoGamePad::SimEightBitDoGamePad(SimBus& bus, uint16_t pid, bool bluetooth, bool needsFeature6,
-                                           uint16_t inputLength, int instance)
+                                           uint16_t inputLength, int instance, uint64_t firstReportMs)
     : batteryReported(!needsFeature6),
       collection(bus.add(bluetooth ? simBluetoothHidPath(0x1124, k8BitDo, pid, 0, instance)
                                    : simHidPath(k8BitDo, pid, 0, 0, instance),
@@ -54,5 +57,5 @@ SimEightBitDoGamePad::SimEightBitDoGamePad(SimBus& bus, uint16_t pid, bool bluet
             r[14] = batteryReported ? batteryByte : 0xFF;  // 127 %: not a level
             return r;
         },
-        2, kPeriodMs);
+        firstReportMs, kPeriodMs);
 }

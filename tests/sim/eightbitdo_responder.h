@@ -20,7 +20,9 @@ public:
         ControllerOff,  // the receiver has no controller
         CableNoLevel,   // a controller on its cable: no level in the battery reply
     };
-    SimEightBitDoVendor(SimBus& bus, uint16_t pid, uint16_t usagePage = 0xFFA0, int instance = 0);
+    // collectionNumber: one of several vendor collections of the interface (&Col01, ...).
+    SimEightBitDoVendor(SimBus& bus, uint16_t pid, uint16_t usagePage = 0xFFA0, int instance = 0,
+                        int collectionNumber = 0);
     Behind behind = Behind::ControllerOn;
     uint8_t batteryByte = 0x50;  // bit 7 charging, level in bits 0-6
     // What the device command reports as the controller's pid: its own pid
@@ -28,6 +30,7 @@ public:
     uint16_t runningAs = 0x6013;
     bool answersDevice = true;
     bool answersStatus = true;
+    bool answersBattery = true;
     SimCollection& collection;
     static constexpr uint64_t kReplyDelayMs = 6;
 
@@ -37,9 +40,10 @@ private:
 
 class SimEightBitDoGamePad {
 public:
-    // bluetooth: a classic Bluetooth HID path (service 0x1124).
+    // bluetooth: a classic Bluetooth HID path (service 0x1124). firstReportMs:
+    // when the controller, switched on, sends its first report.
     SimEightBitDoGamePad(SimBus& bus, uint16_t pid, bool bluetooth, bool needsFeature6, uint16_t inputLength = 64,
-                         int instance = 0);
+                         int instance = 0, uint64_t firstReportMs = 2);
     uint8_t batteryByte = 0x3C;
     bool batteryReported;  // false until feature report 6 was read, on models that need it
     SimCollection& collection;

@@ -4,6 +4,8 @@
 //   ZV_STANDIN_COUNTER=PATH   append one byte to PATH (the test counts starts)
 //   ZV_STANDIN_STDERR=TEXT    write TEXT and a line feed to standard error first
 //   ZV_STANDIN_ECHOARGS=1     print one device whose name is the command line
+//   ZV_STANDIN_GATE=NAME      wait until the event NAME is set (a headset
+//                             that answers late)
 //   ZV_STANDIN_FIXTURE=PATH   print the file's bytes to standard output
 //   ZV_STANDIN_MODE=hang      then print nothing more and never end by itself
 //   ZV_STANDIN_MODE=flood     then print 2 MiB of filler
@@ -88,6 +90,8 @@ int wmain() {
         writeAll(STD_OUTPUT_HANDLE, "{\"devices\":[{\"device\":\"" + jsonEscaped(utf8(GetCommandLineW())) +
                                         "\",\"id_vendor\":\"0x0001\",\"id_product\":\"0x0001\","
                                         "\"battery\":{\"status\":\"BATTERY_AVAILABLE\",\"level\":1}}]}\n");
+    if (auto gate = variable(L"ZV_STANDIN_GATE"); !gate.empty())
+        WaitForSingleObject(CreateEventW(nullptr, TRUE, FALSE, gate.c_str()), 20000);
     if (auto fixture = variable(L"ZV_STANDIN_FIXTURE"); !fixture.empty()) writeAll(STD_OUTPUT_HANDLE, readFile(fixture));
     const std::wstring mode = variable(L"ZV_STANDIN_MODE");
     if (mode == L"hang") Sleep(INFINITE);
