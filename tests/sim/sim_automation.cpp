@@ -1,5 +1,7 @@
 #include "tests/sim/sim_automation.h"
 
+#include "ui/taskbar_automation.h"
+
 #include <utility>
 
 namespace {
@@ -153,4 +155,11 @@ uia::IUIAutomation* makeSimAutomation(std::shared_ptr<SimUiaTree> tree) {
     Automation* automation = new Automation;
     automation->tree = std::move(tree);
     return automation;
+}
+
+std::unique_ptr<TaskbarInspector> makeSimInspector(std::shared_ptr<SimUiaTree> tree) {
+    uia::IUIAutomation* automation = makeSimAutomation(std::move(tree));
+    std::unique_ptr<TaskbarInspector> inspector = makeAutomationInspector(automation);
+    automation->Release();
+    return inspector;
 }

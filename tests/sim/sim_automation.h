@@ -11,6 +11,7 @@
 //
 // The probe thread may read it: change it only while that thread waits
 // (ProbeSteps).
+#include "ui/taskbar_probe.h"
 #include "ui/uia_client.h"
 
 #include <map>
@@ -48,3 +49,5 @@ struct SimUiaTree {
 
 // An automation object over the tree, with one reference for the caller.
 uia::IUIAutomation* makeSimAutomation(std::shared_ptr<SimUiaTree> tree);
+// The product's UI Automation inspector over the tree.
+std::unique_ptr<TaskbarInspector> makeSimInspector(std::shared_ptr<SimUiaTree> tree);

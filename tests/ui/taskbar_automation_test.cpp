@@ -18,12 +18,7 @@ const HWND kTaskbar = reinterpret_cast<HWND>(0x100);
 // An inspector over a stand-in tree, which the test may change between reads.
 struct Inspected {
     std::shared_ptr<SimUiaTree> tree = std::make_shared<SimUiaTree>();
-    std::unique_ptr<TaskbarInspector> inspector;
-    Inspected() {
-        uia::IUIAutomation* automation = makeSimAutomation(tree);
-        inspector = makeAutomationInspector(automation);
-        automation->Release();
-    }
+    std::unique_ptr<TaskbarInspector> inspector = makeSimInspector(tree);
 };
 
 std::vector<long> lefts(const std::vector<XRange>& ranges) {

@@ -6,7 +6,6 @@
 #include "tests/sim/scratch.h"
 #include "tests/sim/sim_automation.h"
 #include "tests/sim/sim_taskbar.h"
-#include "ui/taskbar_automation.h"
 #include "ui/taskbar_probe.h"
 #include "ui/taskbar_widget.h"
 #include "ui/widget_fit.h"
@@ -603,7 +602,7 @@ struct ProbedDesk {
     SimTaskbar taskbar{visibleTaskbar()};
     HWND secondary = nullptr;
     std::shared_ptr<SimUiaTree> tree = std::make_shared<SimUiaTree>();
-    std::unique_ptr<TaskbarInspector> inspector;
+    std::unique_ptr<TaskbarInspector> inspector = makeSimInspector(tree);
 
     ProbedDesk() {
         SimSecondaryShape shape;
@@ -612,9 +611,6 @@ struct ProbedDesk {
         tree->elements = {{kSimUiaWidgetsButton, {{1600, 1032, 1660, 1080}}},
                           {kSimUiaTrayIcon, {{3600, 1032, 3624, 1080}, {3630, 1032, 3654, 1080}}},
                           {kSimUiaTaskButton, {{2400, 1032, 2448, 1080}, {2452, 1032, 2500, 1080}}}};
-        uia::IUIAutomation* automation = makeSimAutomation(tree);
-        inspector = makeAutomationInspector(automation);
-        automation->Release();
     }
     static SimTaskbarShape visibleTaskbar() {
         SimTaskbarShape shape;
