@@ -6,16 +6,22 @@
 # - it wrote its XML report, which GoogleTest writes once the last test has
 #   ended: a program that ends early, even from a test that printed a passing
 #   summary first, leaves none;
-# - the report counts no failure, at least one test, and as many tests as the
-#   program lists when asked; a list ignores sharding, so a run that some
-#   setting narrowed to a share of the tests is caught.
+# - the report counts no failure, and as many tests as the program lists
+#   when asked; a list ignores sharding, so a run that some setting narrowed
+#   to a share of the tests is caught;
+# - at least one test ran to its end: the count includes disabled tests, and
+#   a skipped one ran nothing. Every skipped test is named.
 # Printed lines are not evidence: any test can print them.
-# Nothing of the caller's environment narrows the run: the variables
-# GoogleTest reads its settings from (GTEST_*, TESTBRIDGE_*) are cleared in
-# any letter case, as Windows looks names up so, and so is every name with a
-# character outside ASCII: a program that reads its environment in the ANSI
-# code page, as GoogleTest does, sees those through a best fit, where a
-# dotted capital I or a fullwidth G turns into its ASCII letter.
+# No setting narrows the run. The variables GoogleTest reads its settings
+# from (GTEST_*, TESTBRIDGE_*) are cleared in any letter case, as Windows
+# looks names up so, and so is every name with a character outside ASCII: a
+# program that reads its environment in the ANSI code page, as GoogleTest
+# does, sees those through a best fit, where a dotted capital I or a
+# fullwidth G turns into its ASCII letter. Wine adds the variables of its
+# prefix's HKCU\Environment to the program, out of reach here, so the
+# settings that choose which tests run are also given on the command line,
+# which wins over any variable; sharding has no flag, and the list check
+# catches it.
 # usage: cmake -P run_test_program.cmake -- COMMAND [ARG...]
 # (arguments are CMake list items: none may hold a semicolon)
 cmake_minimum_required(VERSION 3.20)
@@ -43,6 +49,9 @@ foreach(name IN LISTS inherited)
   endif()
 endforeach()
 
+# Appended last, so they also win over the caller's own flags.
+set(every_test --gtest_filter=* --gtest_also_run_disabled_tests=0 --gtest_repeat=1)
+
 # A name of its own for each run, as ctest runs several at once. The program
 # is given it relative to the directory it starts in, which is this one, so
 # the path needs no translation under Wine.
@@ -51,7 +60,7 @@ set(report "run_test_program-${run_id}.xml")
 set(report_here "${CMAKE_CURRENT_BINARY_DIR}/${report}")
 file(REMOVE "${report_here}")
 
-execute_process(COMMAND ${command} "--gtest_output=xml:${report}"
+execute_process(COMMAND ${command} "--gtest_output=xml:${report}" ${every_test}
                 RESULT_VARIABLE code
                 OUTPUT_VARIABLE output ERROR_VARIABLE output
                 ECHO_OUTPUT_VARIABLE ECHO_ERROR_VARIABLE)
@@ -71,16 +80,41 @@ string(REGEX MATCH " tests=\"([0-9]+)\"" counted "${summary}")
 set(tests "${CMAKE_MATCH_1}")
 string(REGEX MATCH " failures=\"([0-9]+)\"" counted "${summary}")
 set(failures "${CMAKE_MATCH_1}")
+string(REGEX MATCH " disabled=\"([0-9]+)\"" counted "${summary}")
+set(disabled "${CMAKE_MATCH_1}")
+
+# Each test's line in the report: whether it ran to its end or skipped itself.
+# (A semicolon in an attribute would split CMake's list of them.)
+string(REPLACE ";" "," testcases "${xml}")
+string(REGEX MATCHALL "<testcase [^>]*>" testcases "${testcases}")
+set(completed 0)
+set(skipped)
+foreach(testcase IN LISTS testcases)
+  if(testcase MATCHES " result=\"completed\"")
+    math(EXPR completed "${completed} + 1")
+  elseif(testcase MATCHES " result=\"skipped\"")
+    string(REGEX MATCH " name=\"([^\"]*)\"" name "${testcase}")
+    set(name "${CMAKE_MATCH_1}")
+    string(REGEX MATCH " classname=\"([^\"]*)\"" suite "${testcase}")
+    list(APPEND skipped "${CMAKE_MATCH_1}.${name}")
+  endif()
+endforeach()
+list(LENGTH skipped skipped_count)
+if(skipped)
+  list(JOIN skipped ", " names)
+  message("run_test_program: skipped: ${names}")
+endif()
+
 if(tests STREQUAL "" OR failures STREQUAL "")
   list(APPEND faults "it left no report of a finished run")
 elseif(NOT failures EQUAL 0 OR xml MATCHES "<failure")
   list(APPEND faults "its report counts a failure")
-elseif(tests EQUAL 0)
-  list(APPEND faults "it ran no test")
+elseif(completed EQUAL 0)
+  list(APPEND faults "it ran no test to its end (of ${tests}: ${disabled} disabled, ${skipped_count} skipped)")
 endif()
 
 if(NOT faults)
-  execute_process(COMMAND ${command} --gtest_list_tests
+  execute_process(COMMAND ${command} --gtest_list_tests ${every_test}
                   RESULT_VARIABLE list_code
                   OUTPUT_VARIABLE listing ERROR_VARIABLE list_errors)
   # Each test is a line of its own, indented under its suite's line.

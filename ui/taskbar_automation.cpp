@@ -44,6 +44,16 @@ bool createStringPropertyCondition(uia::IUIAutomation* automation, int property,
     return SUCCEEDED(hr) && out;
 }
 
+// How reading an element went. One that went away since it was found (a
+// window closed meanwhile) is no longer there, which is an answer too.
+enum class Read { Done, Gone, Failed };
+
+Read boundsOf(uia::IUIAutomationElement* element, RECT& out) {
+    const HRESULT hr = element->get_CurrentBoundingRectangle(&out);
+    if (SUCCEEDED(hr)) return Read::Done;
+    return hr == uia::kElementNotAvailable ? Read::Gone : Read::Failed;
+}
+
 // The x ranges of the root's descendants that meet the condition; false when
 // any of them could not be read, as a partial list would understate the
 // elements it bounds.
@@ -51,16 +61,17 @@ bool rangesOf(uia::IUIAutomationElement* root, uia::IUIAutomationCondition* cond
     std::vector<XRange> ranges;
     ComRef<uia::IUIAutomationElementArray> found;
     int length = 0;
-    if (FAILED(root->FindAll(uia::kTreeScopeDescendants, condition, found.out())) || !found ||
-        FAILED(found->get_Length(&length)))
-        return false;
+    if (FAILED(root->FindAll(uia::kTreeScopeDescendants, condition, found.out()))) return false;
+    // A search that finds nothing may answer with no array at all.
+    if (found && FAILED(found->get_Length(&length))) return false;
     for (int i = 0; i < length; ++i) {
         ComRef<uia::IUIAutomationElement> element;
+        const HRESULT hr = found->GetElement(i, element.out());
+        if (hr == uia::kElementNotAvailable || (SUCCEEDED(hr) && !element)) continue;
         RECT r{};
-        if (FAILED(found->GetElement(i, element.out())) || !element ||
-            FAILED(element->get_CurrentBoundingRectangle(&r)))
-            return false;
-        ranges.push_back({r.left, r.right});
+        const Read read = FAILED(hr) ? Read::Failed : boundsOf(element.get(), r);
+        if (read == Read::Failed) return false;
+        if (read == Read::Done) ranges.push_back({r.left, r.right});
     }
     out = std::move(ranges);
     return true;
@@ -74,28 +85,33 @@ public:
         *automation_.out() = automation;
     }
 
-    RECT widgetsButton(HWND target) override {
-        if (!automation_) return {};
+    bool widgetsButton(HWND target, RECT& out) override {
+        if (!automation_) return false;
         if (target != buttonTaskbar_) {
             // A new taskbar: the element found on the old one means nothing.
             button_.reset();
             buttonTaskbar_ = target;
         }
-        if (!button_) {
-            ComRef<uia::IUIAutomationElement> root;
-            ComRef<uia::IUIAutomationCondition> condition;
-            if (FAILED(automation_->ElementFromHandle(target, root.out())) || !root ||
-                !createStringPropertyCondition(automation_.get(), uia::kAutomationIdProperty, L"WidgetsButton",
-                                               condition) ||
-                FAILED(root->FindFirst(uia::kTreeScopeDescendants, condition.get(), button_.out())))
-                return {};
-        }
         RECT r{};
-        if (!button_ || FAILED(button_->get_CurrentBoundingRectangle(&r))) {
-            button_.reset();
-            return {};
+        // The element kept from an earlier pass may be stale (the taskbar
+        // rebuilt its tree); a fresh lookup then gives the answer.
+        if (button_ && boundsOf(button_.get(), r) == Read::Done) {
+            out = r;
+            return true;
         }
-        return r;
+        button_.reset();
+        ComRef<uia::IUIAutomationElement> root;
+        ComRef<uia::IUIAutomationCondition> condition;
+        if (FAILED(automation_->ElementFromHandle(target, root.out())) || !root ||
+            !createStringPropertyCondition(automation_.get(), uia::kAutomationIdProperty, L"WidgetsButton",
+                                           condition) ||
+            FAILED(root->FindFirst(uia::kTreeScopeDescendants, condition.get(), button_.out())))
+            return false;
+        const Read read = button_ ? boundsOf(button_.get(), r) : Read::Gone;
+        if (read != Read::Done) button_.reset();
+        if (read == Read::Failed) return false;
+        out = read == Read::Done ? r : RECT{};
+        return true;
     }
 
     bool trayAndTaskButtons(HWND taskbar, std::vector<XRange>& icons, std::vector<XRange>& buttons) override {

@@ -142,7 +142,8 @@ ProbeWait probeWait = realWait;
 ProbeResults probePass(HWND target, bool measure, TaskbarInspector& inspector) {
     ProbeResults results;
     if (!target) return results;
-    results.widgetsButton = inspector.widgetsButton(target);
+    results.widgetsButtonRead = inspector.widgetsButton(target, results.widgetsButton);
+    if (!results.widgetsButtonRead) results.widgetsButton = {};
     // A bridge lays the task buttons out itself; only the tree shows where they
     // end. Without one there is nothing to measure, and that is known too.
     RECT span{};
@@ -178,16 +179,25 @@ ProbeResults probePass(HWND target, bool measure, TaskbarInspector& inspector) {
 
 void publishProbeResults(HWND target, ProbeResults results) {
     AcquireSRWLockExclusive(&taskbarProbeLock);
+    // One pass that could not read a tree says nothing against what was last
+    // read there; dropping it would move, hide or spread a widget for a
+    // probe period, as a window closing between two reads easily makes one fail.
     if (target && target == probeTarget) {
-        // One pass that could not read the tree says nothing against the extent
-        // last measured on this taskbar; dropping it would let the main widget
-        // spread over the task buttons until the next pass.
-        if (results.taskButtonsRead || probedTaskbar != target) {
+        const bool sameTaskbar = probedTaskbar == target;
+        if (results.widgetsButtonRead || !sameTaskbar) widgetsButtonRect = results.widgetsButton;
+        if (results.taskButtonsRead || !sameTaskbar) {
             hasTaskButtonExtent = results.hasTaskButtons;
             taskButtonExtent = results.taskButtons;
         }
         probedTaskbar = target;
-        widgetsButtonRect = results.widgetsButton;
+    }
+    for (TaskbarLayout& layout : results.layouts) {
+        if (layout.valid) continue;
+        for (const TaskbarLayout& last : taskbarLayouts)
+            if (last.taskbar == layout.taskbar) {
+                layout = last;
+                break;
+            }
     }
     taskbarLayouts.swap(results.layouts);
     ReleaseSRWLockExclusive(&taskbarProbeLock);

@@ -61,24 +61,28 @@ bool taskButtonExtentOf(const std::vector<XRange>& buttons, const std::vector<XR
                         long spanRight, bool rtl, XRange& out);
 
 // What the probe asks of the taskbars' automation tree. The thread owns one;
-// the real one speaks UI Automation, tests hand in their own.
+// the real one speaks UI Automation, tests hand in their own. Each answer is
+// false when the tree could not be read, which says nothing of what is there.
 class TaskbarInspector {
 public:
     virtual ~TaskbarInspector() = default;
-    // The "WidgetsButton" element's screen rectangle on the target, empty when none.
-    virtual RECT widgetsButton(HWND target) = 0;
-    // The screen x ranges of the "SystemTrayIcon" elements and of the task
-    // buttons of a taskbar; false when its automation element cannot be read.
+    // The "WidgetsButton" element's screen rectangle on the target, empty when there is none.
+    virtual bool widgetsButton(HWND target, RECT& out) = 0;
+    // The screen x ranges of the "SystemTrayIcon" elements and of the task buttons of a taskbar.
     virtual bool trayAndTaskButtons(HWND taskbar, std::vector<XRange>& icons, std::vector<XRange>& buttons) = 0;
 };
 
+// Only what a pass read replaces what was published before: a pass that
+// could not read a part leaves the last answer for that taskbar standing.
 struct ProbeResults {
+    // Whether the pass learnt whether and where the target's widgets button is.
+    bool widgetsButtonRead = false;
     RECT widgetsButton{};
-    // Whether the pass learnt where the target's task buttons are, found or
-    // not; one that could not read them leaves the last extent standing.
+    // Whether the pass learnt where the target's task buttons are, found or not.
     bool taskButtonsRead = false;
     bool hasTaskButtons = false;
     XRange taskButtons;
+    // Not valid: that taskbar's tree could not be read.
     std::vector<TaskbarLayout> layouts;
 };
 // One pass: the target's widgets button and, when the target has a
@@ -86,8 +90,9 @@ struct ProbeResults {
 // layout of every secondary taskbar with a composition bridge child.
 ProbeResults probePass(HWND target, bool measure, TaskbarInspector& inspector);
 // Swaps the results in: the target's rectangle and extent only while target
-// is still the one to inspect (the extent only when read, or when the last
-// one was another taskbar's), the layouts always.
+// is still the one to inspect, each only when read or when the last one was
+// another taskbar's; the layouts always, where one could not be read the
+// last one published for that taskbar, if any.
 void publishProbeResults(HWND target, ProbeResults results);
 // Makes the inspector the thread uses from its next pass (tests); null: the real one.
 void setTaskbarInspector(TaskbarInspector* inspector);

@@ -15,6 +15,8 @@ inline constexpr IID kIidIUIAutomation = {0x30cbe57d, 0xd9d0, 0x452a, {0xab, 0x1
 inline constexpr int kAutomationIdProperty = 30011;
 inline constexpr int kClassNameProperty = 30012;
 inline constexpr int kTreeScopeDescendants = 4;
+// UIA_E_ELEMENTNOTAVAILABLE: the element has gone away since it was found.
+inline constexpr HRESULT kElementNotAvailable = static_cast<HRESULT>(0x80040201);
 
 #define ZV_UIA_SLOT(n) virtual HRESULT STDMETHODCALLTYPE unused##n() = 0
 

@@ -13,10 +13,14 @@ namespace {
 class FakeInspector : public TaskbarInspector {
 public:
     RECT button{};
+    bool buttonReadable = true;
     std::vector<XRange> icons, buttons;
     bool readable = true;
     std::vector<HWND> asked;
-    RECT widgetsButton(HWND) override { return button; }
+    bool widgetsButton(HWND, RECT& out) override {
+        out = button;
+        return buttonReadable;
+    }
     bool trayAndTaskButtons(HWND taskbar, std::vector<XRange>& i, std::vector<XRange>& b) override {
         asked.push_back(taskbar);
         i = icons;
@@ -114,6 +118,71 @@ TEST(TaskbarProbe, OnlyAPassThatReadTheTaskButtonsReplacesTheirExtent) {
     inspector.readable = false;
     pass(other.taskbar);
     EXPECT_EQ(extentRight(), -1);
+    setTarget(nullptr);
+}
+
+// A window closing between two reads easily makes one fail: what the pass
+// could not read stays as last published for that taskbar, pass after pass.
+TEST(TaskbarProbe, APassThatCouldNotReadKeepsTheLastButtonAndLayouts) {
+    SimTaskbar taskbar, other;
+    SimSecondaryShape a;
+    a.compositionBridge = true;
+    SimSecondaryShape b = a;
+    b.monitor = {3840, 0, 5760, 1080};
+    b.device = L"\\\\.\\DISPLAY3";
+    const HWND first = other.addSecondary(a);
+    FakeInspector inspector;
+    inspector.button = {1600, 1032, 1660, 1080};
+    inspector.icons = {{3400, 3424}};
+    inspector.buttons = {{2400, 2500}};
+    setTarget(taskbar.taskbar);
+    const auto pass = [&](HWND target) { publishProbeResults(target, probePass(target, true, inspector)); };
+    const auto layoutOf = [](HWND secondary) {
+        TaskbarLayout layout;
+        EXPECT_TRUE(findTaskbarLayout(secondary, layout));
+        return layout;
+    };
+    pass(taskbar.taskbar);
+    EXPECT_EQ(currentWidgetsButtonRect().left, 1600);
+    EXPECT_TRUE(layoutOf(first).valid);
+
+    inspector.buttonReadable = inspector.readable = false;
+    inspector.button = {};
+    inspector.icons.clear();
+    inspector.buttons.clear();
+    const HWND second = other.addSecondary(b);
+    for (int i = 0; i < 2; ++i) {
+        pass(taskbar.taskbar);
+        EXPECT_EQ(currentWidgetsButtonRect().left, 1600);
+        const TaskbarLayout kept = layoutOf(first);
+        EXPECT_TRUE(kept.valid);
+        EXPECT_EQ(kept.trayLeft, 3400);
+        EXPECT_EQ(kept.taskListRight, 2500);
+        // Never read: no answer yet.
+        EXPECT_FALSE(layoutOf(second).valid);
+    }
+
+    // Read again, it replaces them, also with none.
+    inspector.buttonReadable = inspector.readable = true;
+    pass(taskbar.taskbar);
+    EXPECT_EQ(currentWidgetsButtonRect().right, 0);
+    for (const HWND secondary : {first, second}) {
+        const TaskbarLayout read = layoutOf(secondary);
+        EXPECT_TRUE(read.valid);
+        EXPECT_FALSE(read.hasTrayLeft);
+        EXPECT_FALSE(read.hasTaskListRight);
+    }
+
+    // A new target that could not be read is not given the old one's button.
+    inspector.button = {1600, 1032, 1660, 1080};
+    pass(taskbar.taskbar);
+    ASSERT_EQ(currentWidgetsButtonRect().left, 1600);
+    AcquireSRWLockExclusive(&taskbarProbeLock);
+    probeTarget = other.taskbar;
+    ReleaseSRWLockExclusive(&taskbarProbeLock);
+    inspector.buttonReadable = false;
+    pass(other.taskbar);
+    EXPECT_EQ(currentWidgetsButtonRect().right, 0);
     setTarget(nullptr);
 }
 

@@ -2,7 +2,9 @@
 #include "ui/widget_placement.h"
 
 #include "state/settings.h"
+#include "tests/sim/probe_steps.h"
 #include "tests/sim/scratch.h"
+#include "tests/sim/sim_automation.h"
 #include "tests/sim/sim_taskbar.h"
 #include "ui/taskbar_probe.h"
 #include "ui/taskbar_widget.h"
@@ -12,6 +14,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -258,7 +261,10 @@ TEST_F(SecondaryWidgets, ChoicesAllMainAndAMonitor) {
 class FixedInspector : public TaskbarInspector {
 public:
     FixedInspector(bool readable, long lastButtonRight) : readable_(readable), lastButtonRight_(lastButtonRight) {}
-    RECT widgetsButton(HWND) override { return {}; }
+    bool widgetsButton(HWND, RECT& out) override {
+        out = {};
+        return true;
+    }
     bool trayAndTaskButtons(HWND, std::vector<XRange>& icons, std::vector<XRange>& buttons) override {
         icons = {{5500, 5524}};
         buttons = {{4000, lastButtonRight_}};
@@ -315,7 +321,10 @@ class MainTaskbarInspector : public TaskbarInspector {
 public:
     MainTaskbarInspector(RECT button, std::vector<XRange> icons = {}, std::vector<XRange> buttons = {})
         : button_(button), icons_(std::move(icons)), buttons_(std::move(buttons)) {}
-    RECT widgetsButton(HWND) override { return button_; }
+    bool widgetsButton(HWND, RECT& out) override {
+        out = button_;
+        return true;
+    }
     bool trayAndTaskButtons(HWND, std::vector<XRange>& icons, std::vector<XRange>& buttons) override {
         icons = icons_;
         buttons = buttons_;
@@ -355,7 +364,8 @@ TEST_F(WidgetPlacement, AWidgetsButtonAtTheFarEndLeavesTheRoomUpToIt) {
                     probeNow(probe);
 
                     const RECT widget = screenRect(mainWidget), notify = screenRect(taskbar.notifyArea);
-                    const RECT button = probe.widgetsButton(nullptr);
+                    RECT button{};
+                    probe.widgetsButton(nullptr, button);
                     const int gap = scaled(2, dpi);
                     // Still beside the notification area.
                     EXPECT_EQ(rtl ? widget.left : widget.right, rtl ? notify.right + gap : notify.left - gap);
@@ -579,6 +589,154 @@ TEST_F(SecondaryWidgets, ADpiChangeRepaintsAndReplacesOnlyThatWidget) {
     EXPECT_EQ(w.dpi, 144);
     EXPECT_GT(w.width, secondaryWidth);
     EXPECT_EQ(screenRect(w.widget).right, screenRect(taskbar.secondaries[0].clock).left - 3);
+}
+
+}  // namespace
+
+namespace {
+
+// A main taskbar with its widgets button and a secondary one with a
+// composition bridge, whose tray icons and task buttons a stand-in
+// automation tree shows to the real probe thread.
+struct ProbedDesk {
+    SimTaskbar taskbar{visibleTaskbar()};
+    HWND secondary = nullptr;
+    std::shared_ptr<SimUiaTree> tree = std::make_shared<SimUiaTree>();
+    std::unique_ptr<TaskbarInspector> inspector = makeSimInspector(tree);
+
+    ProbedDesk() {
+        SimSecondaryShape shape;
+        shape.compositionBridge = true;
+        secondary = taskbar.addSecondary(shape);
+        tree->elements = {{kSimUiaWidgetsButton, {{1600, 1032, 1660, 1080}}},
+                          {kSimUiaTrayIcon, {{3600, 1032, 3624, 1080}, {3630, 1032, 3654, 1080}}},
+                          {kSimUiaTaskButton, {{2400, 1032, 2448, 1080}, {2452, 1032, 2500, 1080}}}};
+    }
+    static SimTaskbarShape visibleTaskbar() {
+        SimTaskbarShape shape;
+        shape.visible = true;
+        return shape;
+    }
+};
+
+// Where every widget is, and the band the main one pushes aside.
+struct Seen {
+    bool mainShown = false;
+    RECT main{};
+    bool secondaryShown = false;
+    RECT secondary{};
+    RECT band{};
+};
+
+Seen seen(const ProbedDesk& desk) {
+    Seen s;
+    s.mainShown = IsWindowVisible(mainWidget);
+    s.main = screenRect(mainWidget);
+    if (secondaryWidgets.size() == 1) {
+        s.secondaryShown = IsWindowVisible(secondaryWidgets[0].widget);
+        s.secondary = screenRect(secondaryWidgets[0].widget);
+    }
+    s.band = screenRect(desk.taskbar.rebar);
+    return s;
+}
+
+void expectSameRect(const char* what, const RECT& was, const RECT& is) {
+    EXPECT_TRUE(was.left == is.left && was.right == is.right && was.top == is.top && was.bottom == is.bottom)
+        << what << " at " << was.left << ".." << was.right << " moved to " << is.left << ".." << is.right;
+}
+
+void expectSame(const Seen& was, const Seen& is) {
+    EXPECT_EQ(was.mainShown, is.mainShown);
+    EXPECT_EQ(was.secondaryShown, is.secondaryShown);
+    expectSameRect("the main widget", was.main, is.main);
+    expectSameRect("the secondary widget", was.secondary, is.secondary);
+    expectSameRect("the band", was.band, is.band);
+}
+
+constexpr wchar_t kDisplay2[] = L"\\\\.\\DISPLAY2";
+
+class ProbedWidgets : public WidgetPlacement {
+protected:
+    // The widget made, the monitor chosen in the menu, a pass measured and placed.
+    void start(ProbeSteps& steps, const wchar_t* choice) {
+        create();
+        saveWidgetMonitor(choice);
+        passAndPlace(steps);
+    }
+    static void passAndPlace(ProbeSteps& steps) {
+        ASSERT_TRUE(steps.pass());
+        placeMainWidget();
+    }
+};
+
+// An answer the platform may give once, a window closing between two reads
+// say, leaves every widget where it was, whichever monitor is chosen: no
+// widget hides, moves or gives way. Unread rectangles take the widgets
+// button's answer too, so with every monitor the main widget stays put.
+TEST_F(ProbedWidgets, OneUnreadPassMovesNoWidget) {
+    for (const wchar_t* choice : {kDisplay2, L"all"})
+        for (const SimUiaFail fail : {SimUiaFail::ElementFromHandle, SimUiaFail::Condition, SimUiaFail::FindAllIcons,
+                                      SimUiaFail::FindAllButtons, SimUiaFail::Length, SimUiaFail::GetElement,
+                                      SimUiaFail::Rectangle}) {
+            SCOPED_TRACE(testing::Message() << "fail " << static_cast<int>(fail) << " with " << choice);
+            ProbedDesk desk;
+            ProbeSteps steps(*desk.inspector);
+            start(steps, choice);
+            const Seen measured = seen(desk);
+            const bool all = std::wstring(choice) == L"all";
+            EXPECT_TRUE(measured.secondaryShown);
+            EXPECT_EQ(measured.secondary.right, 3600 - 2);
+            EXPECT_EQ(measured.mainShown, all);
+            if (all) EXPECT_EQ(measured.main.right, 1600 - 2);
+
+            desk.tree->fail = fail;
+            passAndPlace(steps);
+            expectSame(measured, seen(desk));
+            desk.tree->fail = SimUiaFail::None;
+            passAndPlace(steps);
+            expectSame(measured, seen(desk));
+            destroyTaskbarWidget();
+        }
+}
+
+// A Windows 11 secondary taskbar shows no notification icons; a search for
+// them may answer with an empty array or with none.
+TEST_F(ProbedWidgets, ATreeWithoutTrayIconsShowsItsWidgetLeftOfTheTaskbarsEnd) {
+    for (const bool nullWhenNone : {true, false}) {
+        SCOPED_TRACE(nullWhenNone ? "no array" : "an empty array");
+        ProbedDesk desk;
+        desk.tree->elements[kSimUiaTrayIcon].clear();
+        desk.tree->nullWhenNone = nullWhenNone;
+        ProbeSteps steps(*desk.inspector);
+        start(steps, kDisplay2);
+        const Seen s = seen(desk);
+        EXPECT_TRUE(s.secondaryShown);
+        EXPECT_EQ(s.secondary.right, 3840 - 8 - 2);
+        EXPECT_FALSE(s.mainShown);
+        destroyTaskbarWidget();
+    }
+}
+
+// The last task button, reaching up to the tray icons, leaves the widget no
+// room; it closes between the search and its reading, and that pass counts.
+TEST_F(ProbedWidgets, AnElementGoneSinceTheSearchIsAbsentAndThePassCounts) {
+    for (const SimUiaFail fail : {SimUiaFail::GetElementGone, SimUiaFail::RectangleGone}) {
+        SCOPED_TRACE(fail == SimUiaFail::GetElementGone ? "gone before it was got" : "gone before it was read");
+        ProbedDesk desk;
+        desk.tree->elements[kSimUiaTaskButton].push_back({3500, 1032, 3590, 1080});
+        ProbeSteps steps(*desk.inspector);
+        start(steps, kDisplay2);
+        EXPECT_FALSE(seen(desk).secondaryShown);
+        EXPECT_TRUE(seen(desk).mainShown);
+
+        desk.tree->fail = fail;
+        passAndPlace(steps);
+        const Seen s = seen(desk);
+        EXPECT_TRUE(s.secondaryShown);
+        EXPECT_EQ(s.secondary.right, 3600 - 2);
+        EXPECT_FALSE(s.mainShown);
+        destroyTaskbarWidget();
+    }
 }
 
 }  // namespace

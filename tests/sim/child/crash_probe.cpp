@@ -14,14 +14,23 @@
 //   self-sharded       the program itself asks for the second of three
 //                      shards, as a setting the runner cannot clear would,
 //                      and runs Probe.Second alone
+//   all-disabled       the three are DISABLED_First to DISABLED_Third
+//   all-skipped        each of the three skips itself
 // Each way but "pass" first prints "crash_probe: <way>", so the check sees the
 // probe got as far as the fault.
+//
+// With ZV_PROBE_PLANT=NAME=VALUE[,NAME=VALUE...] the probe starts itself
+// again with those variables in its environment and that one gone, and ends
+// as that run does: variables the program finds from the start without any
+// caller having set them, as Wine adds its prefix's HKCU\Environment to every
+// program it starts.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -59,9 +68,9 @@ struct CrashAtExit {
     }
 } g_crashAtExit;
 
-TEST(Probe, First) {}
+void first() {}
 
-TEST(Probe, Second) {
+void second() {
     if (g_way == L"crash") {
         sayWay();
         const HANDLE thread = CreateThread(nullptr, 0, crashingThread, nullptr, 0, nullptr);
@@ -80,11 +89,70 @@ TEST(Probe, Second) {
     }
 }
 
-TEST(Probe, Third) {}
+void third() {}
+
+class ProbeTest : public testing::Test {
+public:
+    explicit ProbeTest(void (*body)()) : body_(body) {}
+    void TestBody() override {
+        if (g_way == L"all-skipped") GTEST_SKIP() << "the probe skips here on purpose";
+        body_();
+    }
+
+private:
+    void (*body_)();
+};
+
+// Registered once the way is known, as one way disables them all.
+void registerTests() {
+    const bool disabled = g_way == L"all-disabled";
+    const struct {
+        const char* name;
+        void (*body)();
+    } tests[] = {{"First", first}, {"Second", second}, {"Third", third}};
+    for (const auto& t : tests) {
+        const std::string name = std::string(disabled ? "DISABLED_" : "") + t.name;
+        testing::RegisterTest("Probe", name.c_str(), nullptr, nullptr, __FILE__, __LINE__,
+                              [body = t.body]() -> ProbeTest* { return new ProbeTest(body); });
+    }
+}
+
+// Runs this program again with the planted variables; its exit code, or -1.
+int runPlanted(std::wstring plant) {
+    SetEnvironmentVariableW(L"ZV_PROBE_PLANT", nullptr);
+    plant += L',';
+    for (size_t at = 0, comma; (comma = plant.find(L',', at)) != std::wstring::npos; at = comma + 1) {
+        const std::wstring setting = plant.substr(at, comma - at);
+        const size_t equals = setting.find(L'=');
+        if (equals == std::wstring::npos) return -1;
+        SetEnvironmentVariableW(setting.substr(0, equals).c_str(), setting.substr(equals + 1).c_str());
+    }
+    std::wstring commandLine = GetCommandLineW();
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    // The runner reads the output through these.
+    for (const HANDLE h : {startup.hStdInput, startup.hStdOutput, startup.hStdError})
+        SetHandleInformation(h, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                        &process))
+        return -1;
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD code = static_cast<DWORD>(-1);
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return static_cast<int>(code);
+}
 
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+    if (const wchar_t* plant = _wgetenv(L"ZV_PROBE_PLANT")) return runPlanted(plant);
     testing::InitGoogleTest(&argc, argv);
     if (argc != 2) return 2;
     g_way = argv[1];
@@ -95,7 +163,10 @@ int wmain(int argc, wchar_t** argv) {
         sayWay();
         _wputenv(L"GTEST_TOTAL_SHARDS=3");
         _wputenv(L"GTEST_SHARD_INDEX=1");
+    } else if (g_way == L"all-disabled" || g_way == L"all-skipped") {
+        sayWay();
     }
+    registerTests();
     const int failed = RUN_ALL_TESTS();
     return g_way == L"failed-exit" ? 0 : failed;
 }
