@@ -292,25 +292,24 @@ int32_t HidDevice::setOutputReportAndRead(const Bytes& request, Bytes& reply, in
 bool listenForInput(std::span<HidDevice* const> devices, const Deadline& deadline,
                     const std::function<bool(HidDevice& from, const Bytes& report)>& onReport, int32_t sliceMs) {
     const int32_t slice = std::max(sliceMs, 1);
+    // A read that fails outright (the device went away, or it has no input
+    // report) ends the listen to that device: nothing more will come from it.
+    std::vector<bool> failed(devices.size(), false);
     while (!deadline.passed()) {
-        const uint64_t roundStart = win32().GetTickCount64();
-        bool listened = false, readSomething = false;
-        for (HidDevice* device : devices) {
-            if (!device || !device->isOpen() || !device->overlapped) continue;
+        bool listened = false;
+        for (size_t i = 0; i < devices.size(); ++i) {
+            HidDevice* device = devices[i];
+            if (failed[i] || !device || !device->isOpen() || !device->overlapped) continue;
             listened = true;
             const int32_t wait = static_cast<int32_t>(std::min(static_cast<uint32_t>(slice), deadline.remainingMs()));
             Bytes report;
-            if (device->readInput(report, wait) < 0) continue;
-            readSomething = true;
+            if (device->readInput(report, wait) < 0) {
+                failed[i] = device->lastReadFailed();
+                continue;
+            }
             if (onReport(*device, report)) return true;
         }
         if (!listened) return false;
-        if (readSomething) continue;
-        // Reads on an unplugged device fail at once instead of waiting out
-        // their slice; without this pause the loop would spin until the deadline.
-        const uint64_t spent = win32().GetTickCount64() - roundStart;
-        if (spent < static_cast<uint64_t>(slice) && !deadline.passed())
-            win32().Sleep(static_cast<DWORD>(std::min<uint64_t>(slice - spent, deadline.remainingMs())));
     }
     return false;
 }

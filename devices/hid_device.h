@@ -100,9 +100,9 @@ inline constexpr int32_t kListenSliceMs = 15;
 
 // Reads input reports from the open, overlapped devices in turn, one slice at
 // a time, and hands each to onReport until it returns true (then true) or the
-// deadline passes (then false), whatever the devices send. A read that fails
-// at once, as on a device that went away, still costs its slice, so the loop
-// never spins a core.
+// deadline passes (then false), whatever the devices send. A device whose
+// read fails outright (it went away, or has no input report) is listened to
+// no more; when none is left the listen ends at once.
 bool listenForInput(std::span<HidDevice* const> devices, const Deadline& deadline,
                     const std::function<bool(HidDevice& from, const Bytes& report)>& onReport,
                     int32_t sliceMs = kListenSliceMs);

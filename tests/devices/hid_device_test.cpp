@@ -286,15 +286,22 @@ TEST_F(HidDeviceTest, ListeningEndsOnTheAnswerOrAtTheDeadlineAndNeverSpins) {
     EXPECT_GE(bus.now() - start, 300u);
     EXPECT_LT(bus.now() - start, 300u + kListenSliceMs);
 
-    // Gone devices fail every read at once; the listener still waits out its
-    // slices instead of asking again and again.
+    // A gone device fails its read at once and nothing more can come from it:
+    // the listener asks it no more, and ends when none is left, neither
+    // asking again and again nor waiting out the deadline.
     vendor.unplug();
+    const int vendorReads = vendor.count(K::Read);
+    second.queueInput(hex("00 BB"), 200);
+    start = bus.now();
+    EXPECT_TRUE(listenForInput(both, Deadline::after(600), [&](HidDevice& from, const Bytes&) { return &from == &other; }));
+    EXPECT_GE(bus.now() - start, 200u);
+    EXPECT_EQ(vendor.count(K::Read) - vendorReads, 1);
     second.unplug();
     const int readsBefore = vendor.count(K::Read) + second.count(K::Read);
     start = bus.now();
     EXPECT_FALSE(listenForInput(both, Deadline::after(600), [](HidDevice&, const Bytes&) { return true; }));
-    EXPECT_GE(bus.now() - start, 600u);
-    EXPECT_LE(vendor.count(K::Read) + second.count(K::Read) - readsBefore, 2 * (600 / kListenSliceMs + 1));
+    EXPECT_LT(bus.now() - start, static_cast<uint64_t>(kListenSliceMs));
+    EXPECT_EQ(vendor.count(K::Read) + second.count(K::Read) - readsBefore, 2);
 
     // With no open collection there is nothing to wait for.
     HidDevice closed;

@@ -120,7 +120,7 @@ TEST_F(HidppTransportTest, CallPutsTheFunctionAndSoftwareIdInByteThree) {
     EXPECT_EQ(longCol.sent(K::Write).back(), report(20, "11 03 07 2D"));
 }
 
-TEST_F(HidppTransportTest, AnUnpluggedDeviceIsWaitedForWithoutSpinning) {
+TEST_F(HidppTransportTest, AnUnpluggedDeviceEndsTheExchangeAtOnce) {
     open(true, true);
     longCol.onWrite = [&](const Bytes&) {
         shortCol.unplug();
@@ -130,9 +130,11 @@ TEST_F(HidppTransportTest, AnUnpluggedDeviceIsWaitedForWithoutSpinning) {
     uint8_t error = 0;
     const uint64_t start = bus.now();
     EXPECT_EQ(hidppTransact(pair, 1, 0x00, 0x1D, {}, data, error, false, 400), HidppResult::Nothing);
-    EXPECT_GE(bus.now() - start, 400u);
-    // Reads fail at once; one round per read slice, not one per millisecond.
-    EXPECT_LE(longCol.count(K::Read), 400 / 15 + 2);
+    // Its reads fail at once and nothing can come any more: one read of each
+    // collection, neither a spin nor the rest of the time-out.
+    EXPECT_LT(bus.now() - start, 15u);
+    EXPECT_EQ(longCol.count(K::Read), 1);
+    EXPECT_EQ(shortCol.count(K::Read), 1);
 }
 
 }  // namespace
