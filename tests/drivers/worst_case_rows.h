@@ -80,6 +80,13 @@ inline SimQuietDescriptor sum55FeatureMouse(uint16_t vid, uint16_t pid, const wc
             SimQuietDescriptor::SilentFeature::Zeros};
 }
 
+// The short names the row files use.
+namespace worst_case_names {
+using Mode = SimQuietDevice::Mode;
+using Feature = SimQuietDescriptor::SilentFeature;
+using Keep = WorstCaseKeep;
+}  // namespace worst_case_names
+
 // Steps 1 to 20, 21 to 40 with the further mice, 41 to 55, 56 to 73.
 std::span<const WorstCaseRow> worstCaseRows01to20();
 std::span<const WorstCaseRow> worstCaseRows21to40();

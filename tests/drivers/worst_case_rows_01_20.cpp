@@ -10,9 +10,7 @@
 
 namespace {
 
-using Mode = SimQuietDevice::Mode;
-using Feature = SimQuietDescriptor::SilentFeature;
-using Keep = WorstCaseKeep;
+using namespace worst_case_names;
 
 std::vector<SimCollection*> atkSerialPort(SimBus& bus, Mode mode, Keep& keep, SimNoise& noise) {
     if (mode == Mode::Silent) {

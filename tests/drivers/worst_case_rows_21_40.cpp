@@ -8,9 +8,7 @@
 
 namespace {
 
-using Mode = SimQuietDevice::Mode;
-using Feature = SimQuietDescriptor::SilentFeature;
-using Keep = WorstCaseKeep;
+using namespace worst_case_names;
 
 // The L7's vendor collection declares 1001-byte feature reports but takes its
 // battery query, report 51, in 21 bytes.

@@ -8,9 +8,7 @@
 
 namespace {
 
-using Mode = SimQuietDevice::Mode;
-using Feature = SimQuietDescriptor::SilentFeature;
-using Keep = WorstCaseKeep;
+using namespace worst_case_names;
 
 const WorstCaseRow kRows[] = {
     // The battery command set as a feature, then 500 ms of input reports from

@@ -10,18 +10,15 @@
 #include "tests/sim/scratch.h"
 #include "tests/sim/xbox_sources.h"
 
-#include <string>
-
 #include <iterator>
+#include <string>
 
 // Designated initialisers name only the fields a row sets.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
 namespace {
 
-using Mode = SimQuietDevice::Mode;
-using Feature = SimQuietDescriptor::SilentFeature;
-using Keep = WorstCaseKeep;
+using namespace worst_case_names;
 
 std::vector<SimCollection*> airPods(SimBus& bus, Mode mode, Keep& keep, SimNoise& noise) {
     auto watcher = std::make_shared<SimAdvertisementWatcher>(bus);
