@@ -34,8 +34,6 @@ constexpr uint16_t kDarkCoreRgbProSe = 0x1B7E;
 
 constexpr uint32_t kLegacyWindowMs = 1000;
 constexpr uint32_t kPropertyWindowMs = 300;
-// The product itself may answer only its own slot's level, in the second
-// layout, after every receiver slot went unanswered in both.
 
 template <size_t N>
 bool listed(const uint16_t (&pids)[N], uint16_t pid) {

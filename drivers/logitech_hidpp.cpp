@@ -29,8 +29,6 @@ constexpr uint16_t kSingleSlotReceiver = 0xC54F;
 
 constexpr uint32_t kPingTimeoutMs = 400;
 constexpr uint8_t kReceiverSlots = 6;
-// A receiver whose own ping and whose first five slots give nothing still
-// hears the device in its last slot: the pings are all the receiver's time.
 constexpr uint8_t kRootFeature = 0x00;
 constexpr uint8_t kPingFunction = (1 << 4) | kHidppSoftwareId;
 constexpr uint8_t kPingParams[] = {0x00, 0x00, 0x5A};

@@ -72,7 +72,6 @@ constexpr uint32_t kReplyWindowMs = 1000;
 
 constexpr int k4dTries = 3;
 constexpr DWORD k4dRetryMs = 150;
-// Each try's request, and the read that brings the answer to the last.
 
 struct MouseState {
     enum Kind { Skip, Asleep, Level } kind = Skip;

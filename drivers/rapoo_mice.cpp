@@ -57,8 +57,6 @@ constexpr uint8_t kNoLevelWhileCharging = 127;  // short format only
 constexpr int kDrainReads = 64;
 constexpr int32_t kDrainReadMs = 30;
 constexpr uint64_t kWaitMs = 5000;
-// A kept handle's drain read that finds nothing, then the wait and the read
-// that brings the report.
 
 bool isStatusCollection(const HidInterfaceInfo& info, uint16_t pid) {
     if (info.vid != kRapoo || info.pid != pid || info.caps.UsagePage != kStatusPage ||

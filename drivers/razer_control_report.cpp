@@ -39,9 +39,6 @@ constexpr std::array<uint8_t, 128> razerTransactionIds = [] {
 
 constexpr uint8_t kDefaultTransactionIds[] = {0x1F, 0x3F, 0xFF, 0x08, 0x9F};
 
-// A device of an unlisted pid may answer only the last read of its last
-// transaction id.
-
 uint8_t checkByte(const Bytes& report) {
     uint8_t x = 0;
     for (size_t i = 3; i < kCheckByte; ++i)

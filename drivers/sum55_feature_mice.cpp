@@ -27,7 +27,6 @@ constexpr uint16_t kAresonPids[] = {0xFA07, 0xFA08};
 // A receiver gets a second try when its first read gives nothing usable.
 constexpr uint32_t kAresonReadMs = 1800;
 constexpr uint32_t kAresonRetryPauseMs = 200;
-// Two sends and the read that brings the answer to the second.
 constexpr uint16_t kInvaderProPid = 0xFA7E;
 constexpr uint16_t kRedragonFantechPids[] = {0xFA7B /* Helios Go XD5, cable */, 0xFA7C /* Helios Go XD5 */,
                                              kInvaderProPid};

@@ -23,7 +23,6 @@ constexpr size_t kFrameLength = 5;
 // A device opened in this scan waits this long for its first two frames; no
 // drain, of a new device or a chatty old one, runs longer.
 constexpr uint32_t kFirstFramesMs = 5000;
-// The two reads that bring those frames.
 // An open device has queued what it sent; a short read collects the rest.
 constexpr int32_t kDrainSliceMs = 30;
 constexpr uint64_t kFrameStaleMs = 15000;
