@@ -3,7 +3,6 @@
 // byte for byte.
 #include "drivers/aula_protocol.h"
 #include "tests/drivers/mouse_desk.h"
-#include "tests/drivers/spin_breaker.h"
 #include "tests/sim/aula_receivers.h"
 #include "tests/sim/bytes.h"
 

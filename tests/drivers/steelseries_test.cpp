@@ -4,7 +4,6 @@
 #include "devices/scan_context.h"
 #include "drivers/toolkit.h"
 #include "tests/drivers/mouse_desk.h"
-#include "tests/drivers/spin_breaker.h"
 #include "tests/sim/bytes.h"
 #include "tests/sim/steelseries_responder.h"
 
