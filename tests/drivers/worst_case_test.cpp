@@ -1,6 +1,7 @@
 // Each chain step's worst case, by the device shaped as its longest path
 // (tests/drivers/worst_case_rows.h): every step has one row, its device costs
-// exactly its worst case within its transfers, a junk-streaming one no more,
+// exactly its worst case within its transfers, one whose writes hang or that
+// streams junk no more,
 // and a long worst case has a desk whose device answers at its last read.
 #include "devices/win32_api.h"
 #include "drivers/driver_chain.h"
@@ -79,8 +80,11 @@ int waitedSince(const std::vector<SimCollection*>& collections, const std::vecto
     });
 }
 
+// How the row's silent device takes its writes.
+enum class Writes { TakeTheirTimeOut, Hang };
+
 // The row's device alone on a bus of its own, scanned by its step.
-uint64_t scanAlone(const WorstCaseRow& row, const ChainStep& step, Mode mode) {
+uint64_t scanAlone(const WorstCaseRow& row, const ChainStep& step, Mode mode, Writes writes = Writes::TakeTheirTimeOut) {
     SimBus bus;
     ChainStateGuard state;
     SimNoise noise(row.step * 100u + row.subStep);
@@ -93,9 +97,11 @@ uint64_t scanAlone(const WorstCaseRow& row, const ChainStep& step, Mode mode) {
         device = std::make_unique<SimQuietDevice>(bus, row.device, mode, row.step * 100u + row.subStep);
         collections = device->collections;
     }
-    // Every write takes the whole time-out the step gives it, and is taken.
+    // Every write takes the whole time-out the step gives it, and is taken;
+    // or it never completes.
     if (mode == Mode::Silent)
-        for (SimCollection* c : collections) c->writeDelayMs = row.writeMs;
+        for (SimCollection* c : collections)
+            c->writeDelayMs = writes == Writes::Hang ? SimCollection::kNever : row.writeMs;
 
     ScanContext ctx = freshScan();
     std::vector<size_t> before;
@@ -127,7 +133,7 @@ TEST(WorstCases, EveryStepHasOneRowAndEveryRowOneStep) {
     expectOneRowPerChainStep(std::span<const WorstCaseRow>(rows));
 }
 
-TEST(WorstCases, TheLongestPathCostsTheWorstCaseAndJunkNoMore) {
+TEST(WorstCases, TheLongestPathCostsTheWorstCaseAndHangingWritesOrJunkNoMore) {
     const std::vector<WorstCaseRow> rows = allRows();
     for (const ChainStep& step : driverChain()) {
         if (runsSubChain(step)) continue;
@@ -139,6 +145,8 @@ TEST(WorstCases, TheLongestPathCostsTheWorstCaseAndJunkNoMore) {
         EXPECT_LE(longest, row->worstMs + allowanceOf(*row))
             << "waited " << longest << " ms, longer than the worst case of " << row->worstMs << " ms and "
             << row->transfers << " transfers";
+        const uint64_t hung = scanAlone(*row, step, Mode::Silent, Writes::Hang);
+        EXPECT_LE(hung, row->worstMs + allowanceOf(*row)) << "with writes that hang it cost " << hung << " ms";
         const uint64_t junk = scanAlone(*row, step, Mode::Junk);
         const uint64_t junkBound = row->junkWorstMs ? row->junkWorstMs + uint64_t{row->junkTransfers} * kTransferAllowanceMs
                                                     : row->worstMs + allowanceOf(*row);
