@@ -78,9 +78,6 @@ public:
     bool exchange(const Bytes& request, Bytes& reply, int32_t timeoutMs);
     int32_t setOutputReportAndRead(const Bytes& request, Bytes& reply, int32_t timeoutMs);
 
-    // A pause between transfers, on the seam's clock.
-    void pause(uint32_t ms) const { win32().Sleep(ms); }
-
     HANDLE handle = INVALID_HANDLE_VALUE;
     bool overlapped = false;
     HidInterfaceInfo info;

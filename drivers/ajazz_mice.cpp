@@ -96,7 +96,7 @@ void ScanContext::scanAjazzAjMice() {
         for (const HidInterfaceInfo* info : findCollections(interfaces, kAjVendor, pid, kAjSelector)) {
             HidDevice device;
             if (!device.openNoAccess(*info) || !device.setFeature({0x00, 0xF7})) continue;
-            device.pause(kAjAnswerMs);
+            win32().Sleep(kAjAnswerMs);
             Bytes reply;
             if (!device.getFeature(0x05, reply) || !isAjReply(reply)) continue;
             DeviceReading r = ajazzReading(L"ajazzaj:", kAjVendor, pid,

@@ -53,7 +53,7 @@ bool askForLevel(HidDevice& device, AlienwareAnswer& answer) {
             return true;
         const Deadline pollEnd = end.within(kPollWindowMs);
         while (!pollEnd.passed()) {
-            device.pause(kPollPauseMs);
+            win32().Sleep(kPollPauseMs);
             if (device.getInputReport(VendorPageFF13Protocol::kAnswerId, reply) && parseAlienwareReply(reply, answer))
                 return true;
         }

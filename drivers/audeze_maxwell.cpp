@@ -68,7 +68,7 @@ int32_t readLevel(const HidInterfaceInfo& info) {
     if (!device.writeOutput(request, kRequestWriteTimeoutMs)) return -1;
     int32_t level = -1;
     for (int pass = 0; pass < kFetches; ++pass) {
-        device.pause(kFetchPauseMs);
+        win32().Sleep(kFetchPauseMs);
         Bytes report;
         if (!device.getInputReport(VendorPageFF13Protocol::kAnswerId, report)) continue;
         if (const auto found = findLevel(report)) level = *found;  // the latest answer counts

@@ -39,7 +39,7 @@ TimedRead readInputTimed(HidDevice& device, Bytes& report, uint32_t waitMs) {
     if (device.readInput(report, wait) >= 0) return TimedRead::Report;
     const uint64_t spent = win32().GetTickCount64() - start;
     if (spent + kEarlyFailureMs < static_cast<uint64_t>(wait)) return TimedRead::Failed;
-    if (spent < static_cast<uint64_t>(wait)) device.pause(static_cast<uint32_t>(wait - spent));
+    if (spent < static_cast<uint64_t>(wait)) win32().Sleep(static_cast<uint32_t>(wait - spent));
     return TimedRead::TimedOut;
 }
 

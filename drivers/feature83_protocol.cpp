@@ -86,11 +86,11 @@ std::optional<Feature83Reply> feature83Exchange(HidDevice& device, const Feature
                                                 const Deadline& budget) {
     const Bytes request = feature83Request();
     for (int send = 0; send < variant.sends; ++send) {
-        if (send > 0 && variant.resendWaitMs > 0) device.pause(variant.resendWaitMs);
+        if (send > 0 && variant.resendWaitMs > 0) win32().Sleep(variant.resendWaitMs);
         if (budget.passed() || !device.setFeature(request)) return std::nullopt;
         for (int read = 0; read < variant.readsPerSend; ++read) {
             if (budget.passed()) return std::nullopt;
-            device.pause(read == 0 ? variant.firstWaitMs : variant.furtherWaitMs);
+            win32().Sleep(read == 0 ? variant.firstWaitMs : variant.furtherWaitMs);
             Bytes reply;
             if (!device.getFeature(0, reply)) return std::nullopt;
             Feature83Reply fields;

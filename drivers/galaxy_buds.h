@@ -25,8 +25,7 @@ bool scanGalaxyBudsFrames(const uint8_t* bytes, size_t length, BudsFrameFormat f
 std::wstring galaxyBudsPercentText(int32_t level);
 
 // Listens on one RFCOMM service of the device (4 s to connect, 3 s for a
-// status frame, nothing sent, both cut to what the device has left of its
-// window); false on any failure or time-out.
+// status frame, nothing sent); false on any failure or time-out.
 bool readRfcommService(uint64_t address, const GUID& service, BudsFrameFormat format, GalaxyBudsLevels& out);
 
 // Whether the socket became writable (forWrite) or readable within ms, with

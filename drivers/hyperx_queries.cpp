@@ -73,7 +73,7 @@ bool hyperXStingerRead(HidDevice& device, const Bytes& requestBytes, bool (*pred
                        bool poll) {
     if (!device.setFeature(requestBytes)) return false;
     for (int attempt = 0; attempt < (poll ? kStingerTries : 1); ++attempt) {
-        device.pause(kStingerWaitMs);
+        win32().Sleep(kStingerWaitMs);
         if (!device.getFeature(kStingerReportId, reply) || reply.size() <= 12) return false;
         if (!poll || predicate(reply)) return true;
     }

@@ -73,7 +73,7 @@ std::optional<MachenikeBattery> readL7(const HidInterfaceInfo& info, bool cable)
     if (!device.setFeature(feature51Request(kFeature51BatteryQuery, kExchangeLength))) return std::nullopt;
     Bytes reply;
     while (!window.passed()) {
-        device.pause(kPollMs);
+        win32().Sleep(kPollMs);
         if (!device.getFeature(kFeature51ReportId, reply)) continue;
         if (const auto battery = decodeAnswer(reply, cable)) return battery;
     }

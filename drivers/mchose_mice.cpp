@@ -156,7 +156,7 @@ void ScanContext::readMchoseMouse(uint16_t vid, uint16_t pid, uint16_t acceptA, 
         StatusPayload d{}, levelPayload{};
         for (int attempt = 1; attempt <= kStatusTries; ++attempt) {
             if (!device.setFeature(request)) break;
-            device.pause(kStatusAnswerMs);
+            win32().Sleep(kStatusAnswerMs);
             Bytes reply;
             if (device.getFeature(kStatusReport, reply)) {
                 const int grade = gradeStatusReply(reply, acceptA, acceptB, d);
@@ -164,7 +164,7 @@ void ScanContext::readMchoseMouse(uint16_t vid, uint16_t pid, uint16_t acceptA, 
                 best = std::max(best, grade);
             }
             if (best == 1) break;
-            if (attempt < kStatusTries) device.pause(kStatusRetryMs);
+            if (attempt < kStatusTries) win32().Sleep(kStatusRetryMs);
         }
         if (best < 0) continue;
 
@@ -230,7 +230,7 @@ void ScanContext::scanMchose4dMice() {
                         state = decode4dReply(r);
                         return state.kind != MouseState::Skip;
                     });
-                if (state.kind == MouseState::Skip && attempt < k4dTries) device.pause(k4dRetryMs);
+                if (state.kind == MouseState::Skip && attempt < k4dTries) win32().Sleep(k4dRetryMs);
             }
             if (state.kind == MouseState::Skip) continue;
             DeviceReading r = mouseReading(info, L"mchose:" + formatHex4(kMchose3837) + L":" + formatHex4(pid),

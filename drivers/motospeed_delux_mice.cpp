@@ -56,7 +56,7 @@ std::optional<Bytes> deluxQuery(HidDevice& device) {
     request[2] = 0x20;
     request[4] = ++deluxSequence;
     if (!device.setFeature(request)) return std::nullopt;
-    device.pause(kDeluxAnswerMs);
+    win32().Sleep(kDeluxAnswerMs);
     Bytes reply;
     if (!device.getFeature(kDeluxReportId, reply) || !isDeluxReply(reply)) return std::nullopt;
     return reply;

@@ -24,7 +24,7 @@ std::optional<Nordic0515Status> nordic0515Exchange(HidDevice& device, bool cable
     request[4] = 0x01;
     bool seenOffline = false;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        if (attempt > 0) device.pause(kBetweenAttemptsMs);
+        if (attempt > 0) win32().Sleep(kBetweenAttemptsMs);
         Bytes reply;
         const auto judge = [](const Bytes& r) { return usable(r) ? PollVerdict::Take : PollVerdict::Skip; };
         const PollResult result = pollFeatureReply(device, request, kReportId, kReplyWaitMs, judge, reply);

@@ -98,7 +98,7 @@ PaReport buildPaReport64(uint8_t frameLength, uint8_t command, uint8_t p0, uint8
 
 void razerSendModeRequest(HidDevice& device, uint8_t value) {
     device.writeOutput(toBytes(buildPaReport64(7, kPaCommandQueryMode, 0x02, 0xE1, value)), kWriteTimeoutMs);
-    device.pause(kModeSwitchMs);
+    win32().Sleep(kModeSwitchMs);
 }
 
 bool RazerHeadsetChannel::transact(uint8_t command, std::span<const uint8_t> payload) {
@@ -113,7 +113,7 @@ bool RazerHeadsetChannel::transact(uint8_t command, std::span<const uint8_t> pay
         if (ack.size() < 2) return false;
         if (ack[1] == kAccepted) return true;
         if (ack[1] != kBusy || send == kCarrierBSends || budget.passed()) return false;
-        device.pause(kBusyPauseMs);
+        win32().Sleep(kBusyPauseMs);
     }
     return false;
 }

@@ -88,10 +88,10 @@ void ScanContext::scanRazerBarracudaPro() {
     for (int attempt = 1; attempt <= kModeAttempts && !modeOn; ++attempt) {
         barracudaDrainInput(device);
         modeOn = device.writeOutput(toBytes(buildBarracudaProRequest(1)), kWriteTimeoutMs);
-        if (!modeOn) device.pause(kModeRetryPauseMs * attempt);
+        if (!modeOn) win32().Sleep(kModeRetryPauseMs * attempt);
     }
     if (modeOn) {
-        device.pause(kSettleMs);
+        win32().Sleep(kSettleMs);
         const int32_t level = barracudaProQuery(device, kPaPropertyLevel);
         const int32_t charging = level == -1 ? -1 : barracudaProQuery(device, kPaPropertyCharging);
         barracudaDrainInput(device);

@@ -80,7 +80,7 @@ int32_t razerFeatureTransact(HidDevice& device, uint8_t transactionId, uint8_t c
     int32_t result = kRazerNoAnswer;
     for (int cycle = 0; cycle < kCycles; ++cycle) {
         if (send && !device.setFeature(request)) return kRazerNoAnswer;
-        device.pause(listed ? kListedWaitMs : cycle == 0 ? kFirstWaitMs : kLaterWaitMs);
+        win32().Sleep(listed ? kListedWaitMs : cycle == 0 ? kFirstWaitMs : kLaterWaitMs);
         Bytes reply;
         send = true;
         result = kRazerNoAnswer;

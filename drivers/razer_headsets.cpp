@@ -133,14 +133,13 @@ struct Level {
 
 // Reads input reports until decide returns true or limitMs after now; the
 // time-out counts as no answer.
-bool awaitReport(HidDevice& device, const Deadline& budget, uint32_t limitMs,
-                 const std::function<bool(const Bytes&)>& decide) {
-    return listenForInput(device, budget.within(limitMs), decide);
+bool awaitReport(HidDevice& device, uint32_t limitMs, const std::function<bool(const Bytes&)>& decide) {
+    return listenForInput(device, Deadline::after(limitMs), decide);
 }
 
 // --- BlackShark V2 HyperSpeed ------------------------------------------------------
 
-int32_t razerHyperSpeedQuery(HidDevice& device, uint8_t id, const Deadline& budget) {
+int32_t razerHyperSpeedQuery(HidDevice& device, uint8_t id) {
     device.flush();
     const uint8_t s = state().hyperSpeedSequence++;
     Bytes request(64, 0);
@@ -152,7 +151,7 @@ int32_t razerHyperSpeedQuery(HidDevice& device, uint8_t id, const Deadline& budg
     request[62] = xorOf(request, 0, 61);
     if (!device.writeOutput(request, kWriteTimeoutMs)) return -1;
     int32_t value = -1;
-    awaitReport(device, budget, 650, [&](const Bytes& r) {
+    awaitReport(device, 650, [&](const Bytes& r) {
         // The reply's check byte leaves out its report id.
         if (r.size() < 64 || r[0] != 0x02 || r[2] != request[2] || r[10] != id || r[12] == 0 ||
             r[62] != xorOf(r, 1, 61))
@@ -163,20 +162,20 @@ int32_t razerHyperSpeedQuery(HidDevice& device, uint8_t id, const Deadline& budg
     return value;
 }
 
-std::optional<Level> readHyperSpeed(HidDevice& device, const Deadline& budget) {
-    const int32_t level = razerHyperSpeedQuery(device, kPaPropertyLevel, budget);
+std::optional<Level> readHyperSpeed(HidDevice& device) {
+    const int32_t level = razerHyperSpeedQuery(device, kPaPropertyLevel);
     if (level < 0 || level > 100) return std::nullopt;
-    return Level{level, razerHyperSpeedQuery(device, kPaPropertyCharging, budget) > 0};
+    return Level{level, razerHyperSpeedQuery(device, kPaPropertyCharging) > 0};
 }
 
 // --- Barracuda X (2022) ---------------------------------------------------------------
 
 // The receiver without a check value first says whether its headset is there.
-bool barracudaXPresent(HidDevice& device, const Deadline& budget) {
+bool barracudaXPresent(HidDevice& device) {
     device.flush();
     if (!device.writeOutput(Bytes{0x01, 0x40}, kWriteTimeoutMs)) return false;
     bool present = false;
-    awaitReport(device, budget, 500, [&](const Bytes& r) {
+    awaitReport(device, 500, [&](const Bytes& r) {
         if (r.size() <= 3) return true;  // absent
         if (r[0] != 0x01 || r[1] != 0x40) return false;
         present = r[2] == 0x01 && r[3] == 0x01;
@@ -186,7 +185,7 @@ bool barracudaXPresent(HidDevice& device, const Deadline& budget) {
 }
 
 std::optional<Level> readBarracudaX(RazerHeadsetChannel& channel) {
-    if (!channel.carrierA || barracudaXPresent(channel.device, channel.budget)) {
+    if (!channel.carrierA || barracudaXPresent(channel.device)) {
         if (!channel.setQueryMode(1)) return std::nullopt;
         const int32_t level = channel.queryProperty(kPaPropertyLevel);
         const int32_t charging = level == -1 ? -1 : channel.queryProperty(kPaPropertyCharging);
@@ -213,7 +212,7 @@ bool startsWith(const Bytes& bytes, const uint8_t (&prefix)[N]) {
 std::optional<DeviceReading> readV2Pro2020(HidDevice& device, DeviceReading reading) {
     if (!device.setFeature(Bytes(std::begin(kV2Pro2020Request), std::end(kV2Pro2020Request)))) return std::nullopt;
     for (int attempt = 1; attempt <= kV2Pro2020Tries; ++attempt) {
-        device.pause(100);
+        win32().Sleep(100);
         Bytes r;
         if (!device.getFeature(0xFF, r) || r.size() != 64) continue;
         const bool online = startsWith(r, kV2Pro2020Online);
@@ -231,16 +230,16 @@ std::optional<DeviceReading> readV2Pro2020(HidDevice& device, DeviceReading read
 
 // --- BlackShark V2 Pro (2023) ---------------------------------------------------------
 
-int32_t razerV2Pro2023Query(HidDevice& device, uint8_t id, const Deadline& budget) {
+int32_t razerV2Pro2023Query(HidDevice& device, uint8_t id) {
     device.flush();
     razerSendModeRequest(device, 1);
     const PaReport query = buildPaReport64(8, kPaCommandProperty, 0x03, id, 0x00);
     int32_t value = -1;
-    for (int attempt = 0; attempt < 3 && value < 0 && !budget.passed(); ++attempt) {
+    for (int attempt = 0; attempt < 3 && value < 0; ++attempt) {
         razerSendModeRequest(device, 1);
         if (!device.writeOutput(Bytes(query.begin(), query.end()), kWriteTimeoutMs)) break;
         // A short report ends only this attempt: the next one asks again.
-        awaitReport(device, budget, 150, [&](const Bytes& r) {
+        awaitReport(device, 150, [&](const Bytes& r) {
             if (r.size() <= 15) return true;
             if (r[0] != 0x02 || r[12] != id || r[13] != 0x01 || r[14] == 0) return false;
             value = r[15];
@@ -251,16 +250,16 @@ int32_t razerV2Pro2023Query(HidDevice& device, uint8_t id, const Deadline& budge
     return value;
 }
 
-std::optional<Level> readV2Pro2023(HidDevice& device, const Deadline& budget) {
-    const int32_t level = razerV2Pro2023Query(device, kPaPropertyLevel, budget);
+std::optional<Level> readV2Pro2023(HidDevice& device) {
+    const int32_t level = razerV2Pro2023Query(device, kPaPropertyLevel);
     if (level < 0 || level > 100) return std::nullopt;
-    return Level{level, razerV2Pro2023Query(device, kPaPropertyCharging, budget) > 0};
+    return Level{level, razerV2Pro2023Query(device, kPaPropertyCharging) > 0};
 }
 
 // --- BlackShark V3 X ---------------------------------------------------------------------
 
-bool razerV3xQuery(HidDevice& device, uint8_t id, uint8_t& value, const Deadline& budget) {
-    for (int attempt = 0; attempt < 4 && !budget.passed(); ++attempt) {
+bool razerV3xQuery(HidDevice& device, uint8_t id, uint8_t& value) {
+    for (int attempt = 0; attempt < 4; ++attempt) {
         const uint8_t q = ++state().v3xSequence;
         Bytes request(64, 0);
         request[0] = 0x07;
@@ -270,7 +269,7 @@ bool razerV3xQuery(HidDevice& device, uint8_t id, uint8_t& value, const Deadline
         request[8] = id;
         request[62] = xorOf(request, 3, 60);
         if (!device.setFeature(request)) return false;
-        device.pause(60);
+        win32().Sleep(60);
         Bytes r;
         if (!device.getFeature(0x07, r)) continue;
         if (r.size() < 63 || r[2] != q || r[7] != 0x07 || r[8] != id || r[6] < 2) continue;
@@ -281,10 +280,10 @@ bool razerV3xQuery(HidDevice& device, uint8_t id, uint8_t& value, const Deadline
     return false;
 }
 
-std::optional<Level> readV3X(HidDevice& device, const Deadline& budget) {
+std::optional<Level> readV3X(HidDevice& device) {
     uint8_t level = 0, charging = 0;
-    if (!razerV3xQuery(device, 0x80, level, budget) || level > 100) return std::nullopt;
-    razerV3xQuery(device, 0x84, charging, budget);
+    if (!razerV3xQuery(device, 0x80, level) || level > 100) return std::nullopt;
+    razerV3xQuery(device, 0x84, charging);
     return Level{level, charging == 1};
 }
 
@@ -301,16 +300,16 @@ Bytes buildRazerV3Request(uint8_t a, uint8_t b) {
     return request;
 }
 
-std::optional<Level> readV3(HidDevice& device, const Deadline& budget) {
+std::optional<Level> readV3(HidDevice& device) {
     // The first three wake the headset's reporting; their answers do not matter.
     device.writeOutput(buildRazerV3Request(0x00, 0x02), kWriteTimeoutMs);
     device.writeOutput(buildRazerV3Request(0x00, 0x2A), kWriteTimeoutMs);
     device.writeOutput(buildRazerV3Request(0x80, 0x2A), kWriteTimeoutMs);
-    device.pause(250);
+    win32().Sleep(250);
     device.flush();
     if (!device.writeOutput(buildRazerV3Request(0x80, 0x21), kWriteTimeoutMs)) return std::nullopt;
     std::optional<Level> level;
-    awaitReport(device, budget, 600, [&](const Bytes& r) {
+    awaitReport(device, 600, [&](const Bytes& r) {
         if (r.size() <= 14) return true;
         if (r[0] != 0x02 || r[2] != 0x60 || r[10] != 0x21) return false;
         if (r[13] <= 100) level = Level{r[13], r[14] != 0};
@@ -339,13 +338,10 @@ DeviceReading withLevel(DeviceReading r, const Level& level) {
 
 // The reading of one collection, or nothing (the next collection is tried).
 std::optional<DeviceReading> readCollection(const HeadsetModel& m, const HidInterfaceInfo& info) {
-    // Each query waits as its dialect says; nothing bounds the collection on top.
-    const Deadline budget = Deadline::never();
     std::optional<Level> level;
     if (m.dialect == Dialect::BarracudaX) {
         RazerHeadsetChannel channel;
         channel.carrierA = m.pid == 0x0552;
-        channel.budget = budget;
         if (!channel.device.openReadWrite(info)) return std::nullopt;
         level = readBarracudaX(channel);
     } else {
@@ -354,18 +350,18 @@ std::optional<DeviceReading> readCollection(const HeadsetModel& m, const HidInte
         if (!(feature ? device.openNoAccess(info) : device.openReadWrite(info))) return std::nullopt;
         switch (m.dialect) {
             case Dialect::HyperSpeed:
-                level = readHyperSpeed(device, budget);
+                level = readHyperSpeed(device);
                 break;
             case Dialect::V2Pro2020:
                 return readV2Pro2020(device, baseReading(m));
             case Dialect::V2Pro2023:
-                level = readV2Pro2023(device, budget);
+                level = readV2Pro2023(device);
                 break;
             case Dialect::V3X:
-                level = readV3X(device, budget);
+                level = readV3X(device);
                 break;
             case Dialect::V3:
-                level = readV3(device, budget);
+                level = readV3(device);
                 break;
             case Dialect::BarracudaX:
                 break;

@@ -84,7 +84,7 @@ void ScanContext::readRkMg6Pro(uint16_t vid, uint16_t pid) {
         for (int attempt = 1; attempt <= kTries; ++attempt) {
             const Try outcome = tryBattery(device, battery);
             if (outcome != Try::NoLevel) break;
-            if (attempt < kTries) device.pause(kRetryMs);
+            if (attempt < kTries) win32().Sleep(kRetryMs);
         }
         if (!battery.answered) continue;
 

@@ -70,7 +70,7 @@ bool askRongyuan(const HidInterfaceInfo& info, Bytes& answer) {
     if (!device.openNoAccess(info)) return false;
     const Bytes request = {0x00, 0xF7};
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        if (attempt > 0) device.pause(kRetryPauseMs);
+        if (attempt > 0) win32().Sleep(kRetryPauseMs);
         switch (pollFeatureReply(device, request, 0x00, kAnswerWaitMs, judgeAnswer, answer)) {
         case PollResult::Taken: return true;
         case PollResult::Failed: return false;

@@ -34,8 +34,8 @@ bool isVendorPage(uint16_t page) {
 // Reads every device in passes until the status is complete, the headset is
 // known to be off, or the window closes. A device whose read fails rather than
 // times out (the base station went away, or the collection has no input
-// report) leaves the passes, so such a station ends the wait at once instead of spinning until
-// the deadline.
+// report) leaves the passes, so such a station ends the wait at once instead
+// of spinning until the deadline.
 NovaEliteStatus listenForStatus(const std::vector<std::unique_ptr<HidDevice>>& devices) {
     NovaEliteStatus status;
     std::vector<HidDevice*> live;

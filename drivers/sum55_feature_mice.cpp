@@ -156,7 +156,7 @@ void ScanContext::scanAresonMice() {
                 HidDevice command, reply;
                 if (!command.openNoAccess(*commandInfo) || !reply.openReadWrite(*replyInfo)) continue;
                 for (int attempt = 0; attempt < 2 && answer.empty(); ++attempt) {
-                    if (attempt > 0) reply.pause(kAresonRetryPauseMs);
+                    if (attempt > 0) win32().Sleep(kAresonRetryPauseMs);
                     reply.flush();
                     if (!command.setFeature(sum55Frame(kSum55Battery))) break;
                     listenForInput(reply, Deadline::after(kAresonReadMs), [&](const Bytes& r) {

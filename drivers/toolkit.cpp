@@ -91,7 +91,7 @@ PollResult pollFeatureReply(HidDevice& device, const Bytes& request, uint8_t rep
         // A wait cut short would read too early: a caller's deadline without
         // the time for the whole wait gives the device up.
         if (budget.remainingMs() < wait) return PollResult::Failed;
-        device.pause(wait);
+        win32().Sleep(wait);
         if (!device.getFeature(replyId, reply)) reply.clear();
         switch (judge(reply)) {
         case PollVerdict::Take: return PollResult::Taken;

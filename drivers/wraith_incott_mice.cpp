@@ -90,10 +90,10 @@ bool askFeatureCollections(const ScanContext& ctx, uint16_t pid, uint8_t command
 // Sends 09 86 v and lets the mouse answer; true when the send went out.
 bool wraithRequestReply(HidDevice& device, uint8_t v) {
     if (!device.setFeature({kReportId, 0x86, v})) return false;
-    device.pause(kWakeAnswerMs);
+    win32().Sleep(kWakeAnswerMs);
     Bytes reply;
     if (device.getFeature(kReportId, reply) && reply[1] != 0x86) {
-        device.pause(kWakeAnswerAgainMs);
+        win32().Sleep(kWakeAnswerAgainMs);
         device.getFeature(kReportId, reply);
     }
     return true;
@@ -128,7 +128,7 @@ bool wakeWraith(const ScanContext& ctx, uint16_t pid, HidDevice& feature, Bytes&
     std::vector<HidDevice*> devices;
     for (auto& device : opened) devices.push_back(device.get());
 
-    feature.pause(kWakeSettleMs);
+    win32().Sleep(kWakeSettleMs);
     bool anySent = false;
     for (const uint8_t v : kWakeSequence) anySent = wraithRequestReply(feature, v) || anySent;
     if (!anySent) return false;

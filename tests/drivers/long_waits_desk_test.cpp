@@ -17,7 +17,7 @@ namespace {
 
 using Power = SimHidppDevice::Power;
 
-class AccountsDesk : public MouseDesk {
+class LongWaitsDesk : public MouseDesk {
 protected:
     KeptHandlesGuard kept;
 
@@ -26,7 +26,7 @@ protected:
 
 // --- Two devices of one model ---------------------------------------------------
 
-TEST_F(AccountsDesk, SecondUnifyingReceiverIsReadAfterSixSilentSlotsOfTheFirst) {
+TEST_F(LongWaitsDesk, SecondUnifyingReceiverIsReadAfterSixSilentSlotsOfTheFirst) {
     SimHidppReceiver first(bus, 0xC52B, L"USB Receiver", 0);
     for (int slot = 1; slot <= 6; ++slot) first.pair(slot).power = Power::Silent;
     SimHidppReceiver second(bus, 0xC52B, L"USB Receiver", 1);
@@ -43,7 +43,7 @@ TEST_F(AccountsDesk, SecondUnifyingReceiverIsReadAfterSixSilentSlotsOfTheFirst) 
 
 // Wherever they are plugged: a port the firmware calls non-removable puts both
 // into the computer's container, and no container may be readable at all.
-TEST_F(AccountsDesk, SecondAulaReceiverIsReadWhileTheFirstKeyboardIsOff) {
+TEST_F(LongWaitsDesk, SecondAulaReceiverIsReadWhileTheFirstKeyboardIsOff) {
     std::vector<SimCollection*> collections;
     auto addPolled = [&](int instance) -> SimCollection& {
         auto& keyboard = bus.add(simHidPath(0x3554, 0xFA09, 0, 0, instance), 0x3554, 0xFA09, 0x01, 0x06, 9, 2, 0);
@@ -79,7 +79,7 @@ TEST_F(AccountsDesk, SecondAulaReceiverIsReadWhileTheFirstKeyboardIsOff) {
     }
 }
 
-TEST_F(AccountsDesk, SecondRapooReceiverIsReadWhileTheFirstMouseIsOff) {
+TEST_F(LongWaitsDesk, SecondRapooReceiverIsReadWhileTheFirstMouseIsOff) {
     SimRapooMouse off(bus, 0x1412, 16, 0);
     SimRapooMouse on(bus, 0x1412, 16, 1);
     on.sendEvery(55, SimRapooMouse::kOnBattery, 500, 500);
@@ -96,7 +96,7 @@ TEST_F(AccountsDesk, SecondRapooReceiverIsReadWhileTheFirstMouseIsOff) {
 
 // --- Paired devices behind one receiver --------------------------------------------
 
-TEST_F(AccountsDesk, MouseInTheLastSlotAfterFiveSilentOnesIsRead) {
+TEST_F(LongWaitsDesk, MouseInTheLastSlotAfterFiveSilentOnesIsRead) {
     SimHidppReceiver receiver(bus, 0xC52B);
     receiver.replyDelayMs = 100;
     for (int slot = 1; slot <= 5; ++slot) receiver.pair(slot).power = Power::Silent;
@@ -110,7 +110,7 @@ TEST_F(AccountsDesk, MouseInTheLastSlotAfterFiveSilentOnesIsRead) {
     EXPECT_TRUE(r.charging);
 }
 
-TEST_F(AccountsDesk, SlotThatNeverGivesABatteryCostsOnlyItsOwnCalls) {
+TEST_F(LongWaitsDesk, SlotThatNeverGivesABatteryCostsOnlyItsOwnCalls) {
     SimHidppReceiver receiver(bus, 0xC52B);
     receiver.pair(1).withName("MX Master 3", 3).withBattery(0x1004, hex("50 00 00"));
     // Answers everything in 380 ms: a 255-character name one character per
