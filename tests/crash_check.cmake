@@ -2,8 +2,9 @@
 # GoogleTest program of three tests, goes wrong in each way a test program
 # can, and run_test_program.cmake must fail it within seconds; a crash that
 # starts a debugger instead would wait for ctest's time-out or end with code 0.
-# A program that ran no test to its end (all disabled, all skipped) fails
-# too, and the runner names each skipped test.
+# A program that ran no test to its end (all disabled) fails too, and so
+# does one that skipped any test, even beside tests that passed; the runner
+# names each skipped test.
 # A finished probe must pass with all three tests run, whatever the caller's
 # shell holds and whatever the program finds in its own environment that no
 # caller set (as Wine adds its prefix's HKCU\Environment), so a runner that
@@ -38,7 +39,8 @@ set(runs
   self-sharded        -                                         -                                  fails
   all-disabled        -                                         -                                  fails
   all-disabled        -                                         GTEST_ALSO_RUN_DISABLED_TESTS=1    fails
-  all-skipped         -                                         -                                  fails)
+  all-skipped         -                                         -                                  fails
+  one-skipped         -                                         -                                  fails)
 
 # The run's output as it came, then the verdict (which CMake rewraps).
 macro(reject reason)
@@ -88,8 +90,18 @@ while(runs)
       reject("a broken test program was passed")
     endif()
   endif()
-  if(way STREQUAL all-skipped AND NOT output MATCHES "run_test_program: skipped: Probe\\.First, Probe\\.Second, Probe\\.Third\n")
+  # The tests that skipped themselves, as the runner must name them.
+  set(skips)
+  if(way STREQUAL all-skipped)
+    set(skips "Probe\\.First, Probe\\.Second, Probe\\.Third")
+  elseif(way STREQUAL one-skipped)
+    set(skips "Probe\\.Second")
+  endif()
+  if(skips AND NOT output MATCHES "run_test_program: skipped: ${skips}\n")
     reject("the runner did not name every skipped test")
+  endif()
+  if(skips AND NOT output MATCHES "failed:[ \r\n]+it[ \r\n]+skipped")
+    reject("the runner did not fail the run for its skipped tests")
   endif()
   message("probe '${way}' with '${shell}' and '${planted}' planted ${expected}")
 endwhile()

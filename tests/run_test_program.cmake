@@ -9,8 +9,9 @@
 # - the report counts no failure, and as many tests as the program lists
 #   when asked; a list ignores sharding, so a run that some setting narrowed
 #   to a share of the tests is caught;
-# - at least one test ran to its end: the count includes disabled tests, and
-#   a skipped one ran nothing. Every skipped test is named.
+# - no test skipped itself, and at least one ran to its end (the count
+#   includes disabled tests). Under ctest every test can run, so a skip only
+#   hides a test that did not: any one fails the run, and each is named.
 # Printed lines are not evidence: any test can print them.
 # No setting narrows the run. The variables GoogleTest reads its settings
 # from (GTEST_*, TESTBRIDGE_*) are cleared in any letter case, as Windows
@@ -100,7 +101,8 @@ foreach(testcase IN LISTS testcases)
   endif()
 endforeach()
 list(LENGTH skipped skipped_count)
-if(skipped)
+# On a line of its own, as CMake rewraps the verdict.
+if(skipped_count GREATER 0)
   list(JOIN skipped ", " names)
   message("run_test_program: skipped: ${names}")
 endif()
@@ -109,8 +111,10 @@ if(tests STREQUAL "" OR failures STREQUAL "")
   list(APPEND faults "it left no report of a finished run")
 elseif(NOT failures EQUAL 0 OR xml MATCHES "<failure")
   list(APPEND faults "its report counts a failure")
+elseif(skipped_count GREATER 0)
+  list(APPEND faults "it skipped ${skipped_count} of its ${tests} tests")
 elseif(completed EQUAL 0)
-  list(APPEND faults "it ran no test to its end (of ${tests}: ${disabled} disabled, ${skipped_count} skipped)")
+  list(APPEND faults "it ran no test to its end (of ${tests}: ${disabled} disabled)")
 endif()
 
 if(NOT faults)

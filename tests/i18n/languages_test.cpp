@@ -135,7 +135,7 @@ TEST_F(Languages, HugeSparseFileIsSkipped) {
     size.QuadPart = (1LL << 32) + 100;
     const bool grown = SetFilePointerEx(file, size, nullptr, FILE_BEGIN) && SetEndOfFile(file);
     CloseHandle(file);
-    if (!grown) GTEST_SKIP() << "the file system cannot hold a 4 GiB sparse file";
+    ASSERT_TRUE(grown) << "the file system cannot hold a 4 GiB sparse file";
 
     loadPhraseFolder(folder.path() + L"\\lang");
     EXPECT_EQ(languageMap.count(L"zz"), 0u);

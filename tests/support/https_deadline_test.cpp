@@ -26,7 +26,7 @@ protected:
     HttpsEndpoint endpoint;
 
     void SetUp() override {
-        if (!TestHttpsServer::available()) GTEST_SKIP() << "the local HTTPS server runs only under ctest";
+        ASSERT_TRUE(TestHttpsServer::available()) << "no local HTTPS server: ctest starts it (tools/test -R support)";
         server.emplace();
         ASSERT_TRUE(server->ready());
         endpoint = {L"localhost", server->trustedPort, kDeadlineMs};

@@ -20,7 +20,7 @@ protected:
     HWND window = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
 
     void SetUp() override {
-        if (!TestHttpsServer::available()) GTEST_SKIP() << "the local HTTPS server runs only under ctest";
+        ASSERT_TRUE(TestHttpsServer::available()) << "no local HTTPS server: ctest starts it (tools/test -R support)";
         server.emplace();
         ASSERT_TRUE(server->ready());
     }

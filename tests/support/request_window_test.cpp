@@ -279,7 +279,7 @@ std::wstring jsonMember(const JsonValue& body, const char* name) {
 }
 
 TEST_F(RequestWindowTest, TheServiceReceivesWhatThePreviewShowed) {
-    if (!TestHttpsServer::available()) GTEST_SKIP() << "the local HTTPS server runs only under ctest";
+    ASSERT_TRUE(TestHttpsServer::available()) << "no local HTTPS server: ctest starts it (tools/test -R support)";
     TestHttpsServer server;
     ASSERT_TRUE(server.ready());
     server.script({{201, R"({"ok":1})"}});

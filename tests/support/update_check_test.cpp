@@ -50,7 +50,7 @@ bool exists(const std::wstring& path) {
 class UpdateCheck : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!TestHttpsServer::available()) GTEST_SKIP() << "needs the local HTTPS server that ctest starts";
+        ASSERT_TRUE(TestHttpsServer::available()) << "no local HTTPS server: ctest starts it (tools/test -R support)";
     }
 
     ScratchRegistry registry;  // the settings store
@@ -434,7 +434,7 @@ TEST_F(UpdateCheck, UpdateFolderIsHeldAgainstASwapWhileTheInstallerStarts) {
 }
 
 TEST(UpdateDownload, HttpsGetTakesOnlyStatus200WithinTheCap) {
-    if (!TestHttpsServer::available()) GTEST_SKIP() << "needs the local HTTPS server that ctest starts";
+    ASSERT_TRUE(TestHttpsServer::available()) << "no local HTTPS server: ctest starts it (tools/test -R support)";
     TestHttpsServer server;
     const HttpsEndpoint endpoint{L"localhost", server.trustedPort};
     server.serve("/files/a.bin", std::string(100, 'a'));

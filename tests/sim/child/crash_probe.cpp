@@ -16,6 +16,7 @@
 //                      and runs Probe.Second alone
 //   all-disabled       the three are DISABLED_First to DISABLED_Third
 //   all-skipped        each of the three skips itself
+//   one-skipped        Probe.Second skips itself, the other two pass
 // Each way but "pass" first prints "crash_probe: <way>", so the check sees the
 // probe got as far as the fault.
 //
@@ -86,6 +87,9 @@ void second() {
     } else if (g_way == L"failed-exit") {
         sayWay();
         ADD_FAILURE() << "the probe fails here on purpose";
+    } else if (g_way == L"one-skipped") {
+        sayWay();
+        GTEST_SKIP() << "the probe skips here on purpose";
     }
 }
 
