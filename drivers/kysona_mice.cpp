@@ -3,10 +3,11 @@
 // command 0x03 tells whether the receiver has its mouse, 0x04 gives level,
 // charging and cell voltage. It runs after the 0x83 feature-exchange driver,
 // so G-Wolves and Hitscan mice that answered there are never asked here.
-// A cable and a receiver of one mouse give one shown name, the same product
-// string, and one reading; two receivers are always two mice. Where a vendor
-// lists no cable PIDs, the product string tells the ends apart: a receiver
-// names itself with a suffix (" Dongle", " Receiver", ...), a cable does not.
+// A mouse on its receiver and its cable gives one shown name and one product
+// string on two PIDs, and is one reading. Two PIDs stay two mice only where the
+// devices themselves say so, since a mouse has one receiver and one cable: both
+// product strings name a receiver (" Dongle", " Receiver", ...), or both PIDs
+// are listed cables.
 #include "devices/display_name.h"
 #include "devices/scan_context.h"
 #include "drivers/gwolves_models.h"
@@ -101,13 +102,16 @@ bool kysonaIsCable(uint16_t vid, uint16_t pid) {
     return false;
 }
 
-bool kysonaListsCables(uint16_t vid) { return vid == kGwolvesVid || vid == kVxeVid || vid == kHecateVid; }
+// What a PID says of its end of the mouse. A PID outside the cable tables
+// whose product string names no receiver says nothing: many cables and some
+// receivers give the bare model name.
+struct End {
+    bool namesReceiver;  // its product string lost a receiver suffix
+    bool listedCable;
+};
 
-// Which end of its mouse a PID is, for joining the two: by the vendor's cable
-// PIDs where it lists them, else by the product string, whose receiver names
-// itself with a suffix the cable's lacks.
-bool isCableEnd(uint16_t vid, uint16_t pid, const OwnName& own) {
-    return kysonaListsCables(vid) ? kysonaIsCable(vid, pid) : !own.hadSuffix;
+bool twoMice(const End& a, const End& b) {
+    return (a.namesReceiver && b.namesReceiver) || (a.listedCable && b.listedCable);
 }
 
 enum class Answer { None, Off, Reading };
@@ -134,15 +138,14 @@ Answer askCandidate(const HidInterfaceInfo& info, DeviceReading& r) {
 
 void ScanContext::scanKysonaMice() {
     // Readings this call added, by index, with the name their device gave and
-    // the end it came from: a later PID shown under the same name whose device
-    // gives the same name, on the other end, is the rest of that mouse. No one
-    // sign tells alone: tables and fallbacks give one shown name to many
-    // different mice, receivers of different models give one stock product
-    // string, and a mouse has one receiver and one cable.
+    // what it said of its end: a later PID shown under the same name whose
+    // device gives the same name is the rest of that mouse, unless the two say
+    // they are two. Tables and fallbacks give one shown name to many different
+    // mice, so the device's own name must match too.
     struct Reported {
         size_t at;
         std::wstring deviceName;
-        bool cable;
+        End end;
         bool joined;  // both ends are in; nothing more belongs to it
     };
     std::vector<Reported> reported;
@@ -165,16 +168,16 @@ void ScanContext::scanKysonaMice() {
                 }
                 r.key = L"kysona:" + formatHex4(vid) + L":" + formatHex4(pid);
                 const OwnName own = deviceName(*info);
-                const std::wstring& ownName = own.cut;
-                r.name = kysonaName(vid, pid, ownName);
+                r.name = kysonaName(vid, pid, own.cut);
                 r.kind = kindFromHidUsages(vid, pid);
                 if (r.kind == DeviceKind::Other) r.kind = DeviceKind::Mouse;
-                r.connection = kysonaIsCable(vid, pid) ? L"USB cable" : L"2.4 GHz receiver";
-                const bool cable = isCableEnd(vid, pid, own);
+                const bool listedCable = kysonaIsCable(vid, pid);
+                r.connection = listedCable ? L"USB cable" : L"2.4 GHz receiver";
+                const End end{own.hadSuffix, listedCable};
                 r.graceSeconds = 1800;
                 const auto twin = std::find_if(reported.begin(), reported.end(), [&](const Reported& earlier) {
-                    return !ownName.empty() && !earlier.joined && earlier.cable != cable &&
-                           earlier.deviceName == ownName && readings[earlier.at].name == r.name;
+                    return !own.cut.empty() && !earlier.joined && earlier.deviceName == own.cut &&
+                           readings[earlier.at].name == r.name && !twoMice(earlier.end, end);
                 });
                 if (twin != reported.end()) {
                     // The same mouse on its other PID: one reading, charging if either is.
@@ -182,7 +185,7 @@ void ScanContext::scanKysonaMice() {
                     twin->joined = true;
                     claim(vid, pid);
                 } else {
-                    reported.push_back({readings.size(), ownName, cable, false});
+                    reported.push_back({readings.size(), own.cut, end, false});
                     addReading(r, vid, pid);
                 }
                 break;

@@ -3,7 +3,8 @@
 // and a G-Wolves HTX receiver giving one stock product string, a DAREU,
 // an XM2we and a Redragon taking the frame as a feature report, a Corsair
 // receiver with a mouse and a headset, a legacy Corsair headset and a Sabre
-// whose receiver has no mouse.
+// whose receiver has no mouse, and a VXE Mad R on receiver and cable, neither
+// in the cable table.
 #include "tests/sim/corsair_devices.h"
 #include "tests/sim/sum55_mouse.h"
 
@@ -25,6 +26,8 @@ void addSum55CorsairDevices(SimBus& bus) {
     mouse(0x3770, 0x1000, L"Wireless Receiver").level = 20;
     mouse(0x33E4, 0x5717, L"Wireless Receiver").level = 90;
     mouse(0x1B1C, 0x2B2A, L"CORSAIR SABRE V2 PRO Wireless Receiver").power = SimSum55Mouse::Power::Off;
+    mouse(0x3554, 0xF5A0, L"VXE Mad R Dongle").level = 58;
+    mouse(0x3554, 0xF5A1, L"VXE Mad R").charging = true;
     auto featureMouse = [&](uint16_t vid, uint16_t pid) -> SimSum55Mouse& {
         mice.push_back(std::make_unique<SimSum55Mouse>(bus, vid, pid, L"", SimSum55Mouse::Channel::Feature));
         return *mice.back();

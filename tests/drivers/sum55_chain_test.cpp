@@ -74,8 +74,9 @@ TEST(Sum55Chain, EachDeviceOnceByTheDriverThatReadsIt) {
 }
 
 // Receivers of different models often report one stock product string, and
-// tables give one shown name to several receiver PIDs: only one shown name and
-// one product string on a cable and a receiver make one mouse.
+// tables give one shown name to several receiver PIDs: one shown name and one
+// product string make one mouse, unless both product strings name a receiver
+// or both PIDs are listed cables, and a mouse has two ends at most.
 TEST(Sum55Chain, MiceOfOneStockProductStringStayApartOneMouseOnBothEndsIsOne) {
     struct Mouse {
         uint16_t vid, pid;
@@ -125,6 +126,24 @@ TEST(Sum55Chain, MiceOfOneStockProductStringStayApartOneMouseOnBothEndsIsOne) {
           {0x3554, 0xF58C, L"VXE Dragonfly R1", 31, true}},
          {{L"kysona:3554:F505", L"VXE Dragonfly R1", DeviceKind::Mouse, L"2.4 GHz receiver", 62, false},
           {L"kysona:3554:F58A", L"VXE Dragonfly R1", DeviceKind::Mouse, L"2.4 GHz receiver", 30, true}}},
+        {"a VXE mouse outside the cable table on its receiver and its cable",
+         {{0x3554, 0xF5A0, L"VXE Mad R Dongle", 55, false}, {0x3554, 0xF5A1, L"VXE Mad R", 56, true}},
+         {{L"kysona:3554:F5A0", L"VXE Mad R", DeviceKind::Mouse, L"2.4 GHz receiver", 55, true}}},
+        {"one X2 whose receiver and cable both give the bare name",
+         {{0x3710, 0x1000, L"X2", 70, true}, {0x3710, 0x1001, L"X2", 71, false}},
+         {{L"kysona:3710:1000", L"X2", DeviceKind::Mouse, L"2.4 GHz receiver", 70, true}}},
+        {"two X2 receivers",
+         {{0x3710, 0x1000, L"X2 Dongle", 70, false}, {0x3710, 0x1001, L"X2 Dongle", 40, true}},
+         {{L"kysona:3710:1000", L"X2", DeviceKind::Mouse, L"2.4 GHz receiver", 70, false},
+          {L"kysona:3710:1001", L"X2", DeviceKind::Mouse, L"2.4 GHz receiver", 40, true}}},
+        {"three ends of one bare name",
+         {{0x3710, 0x1000, L"X2", 70, false}, {0x3710, 0x1001, L"X2", 71, false}, {0x3710, 0x1002, L"X2", 30, true}},
+         {{L"kysona:3710:1000", L"X2", DeviceKind::Mouse, L"2.4 GHz receiver", 70, false},
+          {L"kysona:3710:1002", L"X2", DeviceKind::Mouse, L"2.4 GHz receiver", 30, true}}},
+        {"VXE and Redragon receivers of one bare stock string",
+         {{0x3554, 0xF505, L"Mouse", 70, false}, {0x3554, 0xF55D, L"Mouse", 40, true}},
+         {{L"kysona:3554:F505", L"VXE Dragonfly R1", DeviceKind::Mouse, L"2.4 GHz receiver", 70, false},
+          {L"kysona:3554:F55D", L"Redragon wireless mouse", DeviceKind::Mouse, L"2.4 GHz receiver", 40, true}}},
     };
     for (const Desk& desk : desks) {
         SCOPED_TRACE(desk.what);

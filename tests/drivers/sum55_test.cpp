@@ -214,10 +214,10 @@ TEST_F(Sum55Mice, CableAndReceiverOfOneMouseAreOneReading) {
     EXPECT_TRUE(ctx.isClaimed(0x3554, 0xF506));
 }
 
-TEST_F(Sum55Mice, OnlyACableAndAReceiverOfOneOwnNameAreOneMouse) {
-    // Only the name a device gives itself, on a cable and a receiver, joins two
-    // PIDs: a table's or a fallback's name is shared by mice that have nothing
-    // to do with each other, and two receivers are two mice.
+TEST_F(Sum55Mice, OneOwnNameIsOneMouseUnlessBothEndsSayTwo) {
+    // Only the name a device gives itself joins two PIDs: a table's or a
+    // fallback's name is shared by mice that have nothing to do with each
+    // other. Two receivers, or two listed cables, are two mice.
     struct Case {
         uint16_t vid, pidA, pidB;
         const wchar_t *productA, *productB;
@@ -228,15 +228,16 @@ TEST_F(Sum55Mice, OnlyACableAndAReceiverOfOneOwnNameAreOneMouse) {
         {0x35BB, 0xD3FA, 0xD3FB, L"", L"", 2},                               // "HECATE mouse"
         {0x3770, 0x1000, 0x1001, L"Hyperlight Dongle", L"Hyperlight 2", 2},  // "Hitscan Hyperlight"
         {0x3554, 0xF505, 0xF58C, L"VXE R1 Receiver", L"VXE R1 SE", 2},       // "VXE Dragonfly R1"
-        // No cable PIDs listed: the product string tells the ends apart.
+        // No cable PIDs listed: only a receiver suffix says which end a PID is.
         {0x3770, 0x1000, 0x1001, L"Hyperlight Dongle", L"Hyperlight", 1},
         {0x3710, 0x1000, 0x1001, L"X2 Dongle", L"X2", 1},
         {0x373B, 0x1100, 0x1101, L"ATK X1 Receiver", L"ATK X1", 1},
         {0x3770, 0x1000, 0x1001, L"Hyperlight Dongle", L"Hyperlight Dongle", 2},  // two receivers
-        {0x3710, 0x1000, 0x1001, L"X2", L"X2", 2},                                // two cables
+        {0x3710, 0x1000, 0x1001, L"X2", L"X2", 1},                                // no end said
         {0x373B, 0x1100, 0x1101, L"ATK X1 Receiver", L"ATK X1 2.4G", 2},          // two receivers
         {0x35BB, 0xD3FA, 0xD3FB, L"HECATE", L"HECATE Dongle", 1},  // cable and receiver, one mouse
         {0x35BB, 0xD3FB, 0xD3FC, L"HECATE Dongle", L"HECATE", 1},  // the cable PID comes second
+        {0x35BB, 0xD3FA, 0xD3FB, L"HECATE", L"HECATE", 1},         // an unlisted PID says no end
         {0x35BB, 0xD3FA, 0xD3FC, L"HECATE", L"HECATE", 2},         // two cables
     };
     for (const auto& c : cases) {
@@ -253,10 +254,10 @@ TEST_F(Sum55Mice, OnlyACableAndAReceiverOfOneOwnNameAreOneMouse) {
     }
 }
 
-// Where a vendor lists no cable PIDs, the end whose product string loses a
-// receiver suffix is the receiver: one reading, under the first PID and the
-// connection its vendor's table gives, charging when either end is.
-TEST_F(Sum55Mice, EndsOfAVendorWithoutCablePidsAreToldByTheirProductStrings) {
+// Where a vendor lists no cable PIDs, a receiver and a cable of one own name
+// are one reading, under the lower PID and the connection its vendor's table
+// gives, charging when either end is.
+TEST_F(Sum55Mice, EndsOfAVendorWithoutCablePidsAreOneReading) {
     struct Case {
         uint16_t vid, receiverPid, cablePid;
         const wchar_t *receiverProduct, *cableProduct, *key, *name;
