@@ -28,11 +28,15 @@ RECT screenRect(HWND window) {
     return r;
 }
 
+// As a pass that read it on the taskbar as it is now.
 void setWidgetsButton(HWND taskbar, RECT rect) {
+    TaskbarShape shape;
+    shapeOfTaskbar(taskbar, shape);
     AcquireSRWLockExclusive(&taskbarProbeLock);
     probedTaskbar = taskbar;
     widgetsButtonRect = rect;
     hasTaskButtonExtent = false;
+    probedShape = shape;
     ReleaseSRWLockExclusive(&taskbarProbeLock);
 }
 
@@ -599,12 +603,13 @@ namespace {
 // composition bridge, whose tray icons and task buttons a stand-in
 // automation tree shows to the real probe thread.
 struct ProbedDesk {
-    SimTaskbar taskbar{visibleTaskbar()};
+    SimTaskbar taskbar;
     HWND secondary = nullptr;
     std::shared_ptr<SimUiaTree> tree = std::make_shared<SimUiaTree>();
     std::unique_ptr<TaskbarInspector> inspector = makeSimInspector(tree);
 
-    ProbedDesk() {
+    // bridgedMain: the main taskbar lays its task buttons out in a composition bridge too.
+    explicit ProbedDesk(bool bridgedMain = false) : taskbar(mainShape(bridgedMain)) {
         SimSecondaryShape shape;
         shape.compositionBridge = true;
         secondary = taskbar.addSecondary(shape);
@@ -612,9 +617,10 @@ struct ProbedDesk {
                           {kSimUiaTrayIcon, {{3600, 1032, 3624, 1080}, {3630, 1032, 3654, 1080}}},
                           {kSimUiaTaskButton, {{2400, 1032, 2448, 1080}, {2452, 1032, 2500, 1080}}}};
     }
-    static SimTaskbarShape visibleTaskbar() {
+    static SimTaskbarShape mainShape(bool bridged) {
         SimTaskbarShape shape;
         shape.visible = true;
+        shape.compositionBridge = bridged;
         return shape;
     }
 };
@@ -735,6 +741,117 @@ TEST_F(ProbedWidgets, AnElementGoneSinceTheSearchIsAbsentAndThePassCounts) {
         EXPECT_TRUE(s.secondaryShown);
         EXPECT_EQ(s.secondary.right, 3600 - 2);
         EXPECT_FALSE(s.mainShown);
+        destroyTaskbarWidget();
+    }
+}
+
+// Grown with a higher resolution, a secondary taskbar whose tree cannot be
+// read has no layout: the one read at the old size would put the widget
+// among its task buttons. Its widget stays hidden until the tree is read.
+TEST_F(ProbedWidgets, AResizedSecondaryTaskbarShowsItsWidgetOnlyByItsNewTree) {
+    ProbedDesk desk;
+    ProbeSteps steps(*desk.inspector);
+    start(steps, kDisplay2);
+    ASSERT_TRUE(seen(desk).secondaryShown);
+    const auto resize = [&](int right) { MoveWindow(desk.secondary, 1920, 1032, right - 1920, 48, FALSE); };
+    resize(4480);
+    desk.tree->fail = SimUiaFail::ElementFromHandle;
+    placeMainWidget();
+    EXPECT_FALSE(seen(desk).secondaryShown) << "resized, before a pass";
+    EXPECT_TRUE(seen(desk).mainShown);
+    passAndPlace(steps);
+    EXPECT_FALSE(seen(desk).secondaryShown) << "resized and unread";
+    resize(3840);
+    passAndPlace(steps);
+    EXPECT_FALSE(seen(desk).secondaryShown) << "back to the size it was read at, and unread";
+
+    resize(4480);
+    desk.tree->fail = SimUiaFail::None;
+    desk.tree->elements[kSimUiaTrayIcon] = {{4240, 1032, 4264, 1080}, {4270, 1032, 4294, 1080}};
+    passAndPlace(steps);
+    const Seen s = seen(desk);
+    EXPECT_TRUE(s.secondaryShown);
+    EXPECT_EQ(s.secondary.right, 4240 - 2);
+    EXPECT_FALSE(s.mainShown);
+    destroyTaskbarWidget();
+}
+
+// Measured, the task buttons of a bridge taskbar bound the main widget. Once
+// the taskbar changed size, a pass that cannot read them leaves no bound from
+// before; the next read bounds it by where they are now.
+TEST_F(ProbedWidgets, AResizedMainTaskbarKeepsNoTaskButtonExtent) {
+    ProbedDesk desk(true);
+    desk.tree->elements = {{kSimUiaTrayIcon, {{1710, 1032, 1734, 1080}}},
+                           {kSimUiaTaskButton, {{600, 1032, 648, 1080}, {1132, 1032, 1180, 1080}}}};
+    ProbeSteps steps(*desk.inspector);
+    start(steps, L"main");
+    setWidgetItems(mice(16), L"every device");
+    const auto left = [] { return screenRect(mainWidget).left; };
+    ASSERT_GE(left(), 1180 + 2);
+    ASSERT_LT(left(), 1180 + 2 + 80);
+    const auto resize = [&](int right) { MoveWindow(desk.taskbar.taskbar, 0, 1032, right, 48, FALSE); };
+    resize(2560);
+    desk.tree->fail = SimUiaFail::ElementFromHandle;
+    placeMainWidget();
+    EXPECT_LT(left(), 1180 + 2) << "resized, before a pass";
+    passAndPlace(steps);
+    EXPECT_LT(left(), 1180 + 2) << "resized and unread";
+    resize(1920);
+    passAndPlace(steps);
+    EXPECT_LT(left(), 1180 + 2) << "back to the size it was read at, and unread";
+
+    resize(2560);
+    desk.tree->fail = SimUiaFail::None;
+    desk.tree->elements[kSimUiaTaskButton] = {{900, 1032, 948, 1080}, {1432, 1032, 1480, 1080}};
+    passAndPlace(steps);
+    EXPECT_GE(left(), 1480 + 2);
+    EXPECT_LT(left(), 1480 + 2 + 80);
+    destroyTaskbarWidget();
+}
+
+// The taskbar rebuilds its tree: the search finds the widgets button, and it
+// is gone before its rectangle is read. That is no answer, so the main widget
+// stays clear of the button; only a search that finds none empties it.
+TEST_F(ProbedWidgets, AWidgetsButtonGoneBeforeItsRectangleIsUnread) {
+    ProbedDesk desk;
+    ProbeSteps steps(*desk.inspector);
+    start(steps, L"all");
+    const Seen measured = seen(desk);
+    ASSERT_EQ(measured.main.right, 1600 - 2);
+    desk.tree->fail = SimUiaFail::RectangleGone;
+    passAndPlace(steps);
+    EXPECT_EQ(currentWidgetsButtonRect().left, 1600);
+    expectSame(measured, seen(desk));
+
+    desk.tree->fail = SimUiaFail::None;
+    desk.tree->elements[kSimUiaWidgetsButton].clear();
+    passAndPlace(steps);
+    EXPECT_EQ(currentWidgetsButtonRect().right, 0);
+    EXPECT_EQ(seen(desk).main.right, 1700 - 2);
+    destroyTaskbarWidget();
+}
+
+// Switched off, the widgets button removed meanwhile, switched on: the
+// widget is placed at once and after a first pass that cannot search the
+// tree, both with nothing from before, whether or not the probe ran while
+// the widget was off.
+TEST_F(ProbedWidgets, AWidgetSwitchedOnAgainUsesNoButtonFromBefore) {
+    for (const bool passWhileOff : {false, true}) {
+        SCOPED_TRACE(passWhileOff ? "a pass while off" : "no pass while off");
+        ProbedDesk desk;
+        ProbeSteps steps(*desk.inspector);
+        start(steps, L"all");
+        ASSERT_EQ(seen(desk).main.right, 1600 - 2);
+        destroyTaskbarWidget();
+        if (passWhileOff) {
+            ASSERT_TRUE(steps.pass());
+        }
+        desk.tree->elements[kSimUiaWidgetsButton].clear();
+        desk.tree->fail = SimUiaFail::FindFirst;
+        create();
+        EXPECT_EQ(seen(desk).main.right, 1700 - 2) << "made again";
+        passAndPlace(steps);
+        EXPECT_EQ(seen(desk).main.right, 1700 - 2) << "after an unread pass";
         destroyTaskbarWidget();
     }
 }
