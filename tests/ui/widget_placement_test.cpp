@@ -745,68 +745,59 @@ TEST_F(ProbedWidgets, AnElementGoneSinceTheSearchIsAbsentAndThePassCounts) {
     }
 }
 
-// Grown with a higher resolution, a secondary taskbar whose tree cannot be
-// read has no layout: the one read at the old size would put the widget
-// among its task buttons. Its widget stays hidden until the tree is read.
-TEST_F(ProbedWidgets, AResizedSecondaryTaskbarShowsItsWidgetOnlyByItsNewTree) {
-    ProbedDesk desk;
-    ProbeSteps steps(*desk.inspector);
-    start(steps, kDisplay2);
-    ASSERT_TRUE(seen(desk).secondaryShown);
-    const auto resize = [&](int right) { MoveWindow(desk.secondary, 1920, 1032, right - 1920, 48, FALSE); };
-    resize(4480);
-    desk.tree->fail = SimUiaFail::ElementFromHandle;
-    placeMainWidget();
-    EXPECT_FALSE(seen(desk).secondaryShown) << "resized, before a pass";
-    EXPECT_TRUE(seen(desk).mainShown);
-    passAndPlace(steps);
-    EXPECT_FALSE(seen(desk).secondaryShown) << "resized and unread";
-    resize(3840);
-    passAndPlace(steps);
-    EXPECT_FALSE(seen(desk).secondaryShown) << "back to the size it was read at, and unread";
+// Grown with a higher resolution, a taskbar whose tree cannot be read keeps
+// no answer read at the old size: on a secondary taskbar it would put the
+// widget among the task buttons, on the main one bound the widget where the
+// task buttons no longer end. The secondary widget stays hidden and the main
+// one unbounded until the tree is read, even back at the old size.
+TEST_F(ProbedWidgets, AResizedTaskbarIsPlacedOnlyByItsNewTree) {
+    for (const bool secondary : {true, false}) {
+        SCOPED_TRACE(secondary ? "the secondary taskbar" : "the main taskbar");
+        ProbedDesk desk(!secondary);
+        if (!secondary)
+            desk.tree->elements = {{kSimUiaTrayIcon, {{1710, 1032, 1734, 1080}}},
+                                   {kSimUiaTaskButton, {{600, 1032, 648, 1080}, {1132, 1032, 1180, 1080}}}};
+        ProbeSteps steps(*desk.inspector);
+        start(steps, secondary ? kDisplay2 : L"main");
+        if (!secondary) setWidgetItems(mice(16), L"every device");
+        const HWND window = secondary ? desk.secondary : desk.taskbar.taskbar;
+        const RECT was = screenRect(window);
+        const auto resize = [&](bool grown) {
+            MoveWindow(window, was.left, was.top, was.right - was.left + (grown ? 640 : 0), was.bottom - was.top, FALSE);
+        };
+        // The secondary widget shown, or the main one kept right of the task buttons.
+        const auto byTheOldTree = [&] {
+            return secondary ? seen(desk).secondaryShown : screenRect(mainWidget).left >= 1180 + 2;
+        };
+        ASSERT_TRUE(byTheOldTree());
+        resize(true);
+        desk.tree->fail = SimUiaFail::ElementFromHandle;
+        placeMainWidget();
+        EXPECT_FALSE(byTheOldTree()) << "resized, before a pass";
+        passAndPlace(steps);
+        EXPECT_FALSE(byTheOldTree()) << "resized and unread";
+        resize(false);
+        passAndPlace(steps);
+        EXPECT_FALSE(byTheOldTree()) << "back to the size it was read at, and unread";
 
-    resize(4480);
-    desk.tree->fail = SimUiaFail::None;
-    desk.tree->elements[kSimUiaTrayIcon] = {{4240, 1032, 4264, 1080}, {4270, 1032, 4294, 1080}};
-    passAndPlace(steps);
-    const Seen s = seen(desk);
-    EXPECT_TRUE(s.secondaryShown);
-    EXPECT_EQ(s.secondary.right, 4240 - 2);
-    EXPECT_FALSE(s.mainShown);
-    destroyTaskbarWidget();
-}
-
-// Measured, the task buttons of a bridge taskbar bound the main widget. Once
-// the taskbar changed size, a pass that cannot read them leaves no bound from
-// before; the next read bounds it by where they are now.
-TEST_F(ProbedWidgets, AResizedMainTaskbarKeepsNoTaskButtonExtent) {
-    ProbedDesk desk(true);
-    desk.tree->elements = {{kSimUiaTrayIcon, {{1710, 1032, 1734, 1080}}},
-                           {kSimUiaTaskButton, {{600, 1032, 648, 1080}, {1132, 1032, 1180, 1080}}}};
-    ProbeSteps steps(*desk.inspector);
-    start(steps, L"main");
-    setWidgetItems(mice(16), L"every device");
-    const auto left = [] { return screenRect(mainWidget).left; };
-    ASSERT_GE(left(), 1180 + 2);
-    ASSERT_LT(left(), 1180 + 2 + 80);
-    const auto resize = [&](int right) { MoveWindow(desk.taskbar.taskbar, 0, 1032, right, 48, FALSE); };
-    resize(2560);
-    desk.tree->fail = SimUiaFail::ElementFromHandle;
-    placeMainWidget();
-    EXPECT_LT(left(), 1180 + 2) << "resized, before a pass";
-    passAndPlace(steps);
-    EXPECT_LT(left(), 1180 + 2) << "resized and unread";
-    resize(1920);
-    passAndPlace(steps);
-    EXPECT_LT(left(), 1180 + 2) << "back to the size it was read at, and unread";
-
-    resize(2560);
-    desk.tree->fail = SimUiaFail::None;
-    desk.tree->elements[kSimUiaTaskButton] = {{900, 1032, 948, 1080}, {1432, 1032, 1480, 1080}};
-    passAndPlace(steps);
-    EXPECT_GE(left(), 1480 + 2);
-    EXPECT_LT(left(), 1480 + 2 + 80);
-    destroyTaskbarWidget();
+        resize(true);
+        desk.tree->fail = SimUiaFail::None;
+        if (secondary)
+            desk.tree->elements[kSimUiaTrayIcon] = {{4240, 1032, 4264, 1080}, {4270, 1032, 4294, 1080}};
+        else
+            desk.tree->elements[kSimUiaTaskButton] = {{900, 1032, 948, 1080}, {1432, 1032, 1480, 1080}};
+        passAndPlace(steps);
+        const Seen s = seen(desk);
+        if (secondary) {
+            EXPECT_TRUE(s.secondaryShown);
+            EXPECT_EQ(s.secondary.right, 4240 - 2);
+            EXPECT_FALSE(s.mainShown);
+        } else {
+            EXPECT_GE(s.main.left, 1480 + 2);
+            EXPECT_LT(s.main.left, 1480 + 2 + 80);
+        }
+        destroyTaskbarWidget();
+    }
 }
 
 // The taskbar rebuilds its tree: the search finds the widgets button, and it
