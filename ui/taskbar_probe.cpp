@@ -49,7 +49,6 @@ bool operator==(const TaskbarShape& a, const TaskbarShape& b) {
 }
 
 bool shapeOfTaskbar(HWND taskbar, TaskbarShape& out) {
-    out = {};
     if (!taskbar || !GetWindowRect(taskbar, &out.rect)) {
         out = {};
         return false;
