@@ -107,11 +107,24 @@ public:
                                            condition) ||
             FAILED(root->FindFirst(uia::kTreeScopeDescendants, condition.get(), button_.out())))
             return false;
-        const Read read = button_ ? boundsOf(button_.get(), r) : Read::Gone;
-        if (read != Read::Done) button_.reset();
-        if (read == Read::Failed) return false;
-        out = read == Read::Done ? r : RECT{};
+        // Only a search that finds no button says there is none. One found
+        // and gone before its rectangle was read is a tree being rebuilt, not
+        // an answer: the button is most likely still there.
+        if (!button_) {
+            out = RECT{};
+            return true;
+        }
+        if (boundsOf(button_.get(), r) != Read::Done) {
+            button_.reset();
+            return false;
+        }
+        out = r;
         return true;
+    }
+
+    void forgetWidgetsButton() override {
+        button_.reset();
+        buttonTaskbar_ = nullptr;
     }
 
     bool trayAndTaskButtons(HWND taskbar, std::vector<XRange>& icons, std::vector<XRange>& buttons) override {

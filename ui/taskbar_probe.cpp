@@ -14,14 +14,60 @@ HWND probedTaskbar = nullptr;
 RECT widgetsButtonRect{};
 bool hasTaskButtonExtent = false;
 XRange taskButtonExtent;
+TaskbarShape probedShape;
 std::vector<TaskbarLayout> taskbarLayouts;
 HANDLE probeWakeEvent = nullptr;
+
+namespace {
+
+// How often the target was set to none, under taskbarProbeLock: a pass that
+// began before cannot tell it by the target alone when the same taskbar is
+// inspected again.
+unsigned targetDrops = 0;
+
+// Under taskbarProbeLock, exclusive.
+void forgetKeptAnswers() {
+    probedTaskbar = nullptr;
+    widgetsButtonRect = {};
+    hasTaskButtonExtent = false;
+    taskButtonExtent = {};
+    probedShape = {};
+    taskbarLayouts.clear();
+}
+
+// Whether answers read on that shape still describe the taskbar.
+bool stillShaped(HWND taskbar, const TaskbarShape& measuredOn) {
+    TaskbarShape now;
+    return shapeOfTaskbar(taskbar, now) && now == measuredOn;
+}
+
+}  // namespace
+
+bool operator==(const TaskbarShape& a, const TaskbarShape& b) {
+    return a.rect.left == b.rect.left && a.rect.top == b.rect.top && a.rect.right == b.rect.right &&
+           a.rect.bottom == b.rect.bottom && a.dpi == b.dpi;
+}
+
+bool shapeOfTaskbar(HWND taskbar, TaskbarShape& out) {
+    if (!taskbar || !GetWindowRect(taskbar, &out.rect)) {
+        out = {};
+        return false;
+    }
+    out.dpi = win32().GetDpiForWindow(taskbar);
+    return true;
+}
 
 DWORD WINAPI runTaskbarProbeThread(void*);
 
 void wakeTaskbarProbe(HWND taskbar) {
     AcquireSRWLockExclusive(&taskbarProbeLock);
     probeTarget = taskbar;
+    // The widget is gone; one made again must not start from what this one
+    // was shown, whatever became of the taskbar meanwhile.
+    if (!taskbar) {
+        ++targetDrops;
+        forgetKeptAnswers();
+    }
     ReleaseSRWLockExclusive(&taskbarProbeLock);
     if (!probeWakeEvent) {
         probeWakeEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
@@ -42,17 +88,22 @@ void setMeasureSecondaryTaskbars(bool on) {
 
 RECT currentWidgetsButtonRect() {
     AcquireSRWLockShared(&taskbarProbeLock);
-    const RECT r = probedTaskbar && probedTaskbar == probeTarget ? widgetsButtonRect : RECT{};
+    const HWND taskbar = probedTaskbar == probeTarget ? probedTaskbar : nullptr;
+    const RECT r = widgetsButtonRect;
+    const TaskbarShape measuredOn = probedShape;
     ReleaseSRWLockShared(&taskbarProbeLock);
-    return r;
+    return taskbar && stillShaped(taskbar, measuredOn) ? r : RECT{};
 }
 
 bool currentTaskButtonExtent(XRange& out) {
     AcquireSRWLockShared(&taskbarProbeLock);
-    const bool measured = probedTaskbar && probedTaskbar == probeTarget && hasTaskButtonExtent;
-    if (measured) out = taskButtonExtent;
+    const HWND taskbar = probedTaskbar == probeTarget && hasTaskButtonExtent ? probedTaskbar : nullptr;
+    const XRange extent = taskButtonExtent;
+    const TaskbarShape measuredOn = probedShape;
     ReleaseSRWLockShared(&taskbarProbeLock);
-    return measured;
+    if (!taskbar || !stillShaped(taskbar, measuredOn)) return false;
+    out = extent;
+    return true;
 }
 
 bool findTaskbarLayout(HWND taskbar, TaskbarLayout& out) {
@@ -65,7 +116,7 @@ bool findTaskbarLayout(HWND taskbar, TaskbarLayout& out) {
             break;
         }
     ReleaseSRWLockShared(&taskbarProbeLock);
-    return found;
+    return found && stillShaped(taskbar, out.measuredOn);
 }
 
 namespace {
@@ -139,21 +190,27 @@ DWORD WINAPI realWait(HANDLE event, DWORD timeout) {
 
 ProbeWait probeWait = realWait;
 
+// Each taskbar's shape is taken before its tree is read: a tree read while
+// the taskbar changes is then bound to a shape it no longer has, so it goes
+// unused, rather than an old tree to the new shape.
 ProbeResults probePass(HWND target, bool measure, TaskbarInspector& inspector) {
     ProbeResults results;
     if (!target) return results;
-    results.widgetsButtonRead = inspector.widgetsButton(target, results.widgetsButton);
-    if (!results.widgetsButtonRead) results.widgetsButton = {};
-    // A bridge lays the task buttons out itself; only the tree shows where they
-    // end. Without one there is nothing to measure, and that is known too.
-    RECT span{};
-    std::vector<XRange> icons, buttons;
-    if (!FindWindowExW(target, nullptr, kBridgeClass, nullptr)) {
-        results.taskButtonsRead = true;
-    } else if (GetWindowRect(target, &span) && inspector.trayAndTaskButtons(target, icons, buttons)) {
-        const bool rtl = (GetWindowLongW(target, GWL_EXSTYLE) & WS_EX_LAYOUTRTL) != 0;
-        results.taskButtonsRead = true;
-        results.hasTaskButtons = taskButtonExtentOf(buttons, icons, span.left, span.right, rtl, results.taskButtons);
+    if (shapeOfTaskbar(target, results.shape)) {
+        results.widgetsButtonRead = inspector.widgetsButton(target, results.widgetsButton);
+        if (!results.widgetsButtonRead) results.widgetsButton = {};
+        // A bridge lays the task buttons out itself; only the tree shows where they
+        // end. Without one there is nothing to measure, and that is known too.
+        const RECT& span = results.shape.rect;
+        std::vector<XRange> icons, buttons;
+        if (!FindWindowExW(target, nullptr, kBridgeClass, nullptr)) {
+            results.taskButtonsRead = true;
+        } else if (inspector.trayAndTaskButtons(target, icons, buttons)) {
+            const bool rtl = (GetWindowLongW(target, GWL_EXSTYLE) & WS_EX_LAYOUTRTL) != 0;
+            results.taskButtonsRead = true;
+            results.hasTaskButtons =
+                taskButtonExtentOf(buttons, icons, span.left, span.right, rtl, results.taskButtons);
+        }
     }
     if (!measure) return results;
     HWND at = nullptr;
@@ -163,9 +220,9 @@ ProbeResults probePass(HWND target, bool measure, TaskbarInspector& inspector) {
         if (!FindWindowExW(at, nullptr, kBridgeClass, nullptr)) continue;
         TaskbarLayout layout;
         layout.taskbar = at;
-        RECT span{};
+        const RECT& span = layout.measuredOn.rect;
         std::vector<XRange> icons, buttons;
-        if (GetWindowRect(at, &span) && inspector.trayAndTaskButtons(at, icons, buttons)) {
+        if (shapeOfTaskbar(at, layout.measuredOn) && inspector.trayAndTaskButtons(at, icons, buttons)) {
             layout.valid = true;
             layout.hasTrayLeft = trayLeftOf(icons, span.left, span.right, layout.trayLeft);
             layout.hasTaskListRight = taskListRightOf(buttons, span.left, span.right,
@@ -177,29 +234,43 @@ ProbeResults probePass(HWND target, bool measure, TaskbarInspector& inspector) {
     return results;
 }
 
-void publishProbeResults(HWND target, ProbeResults results) {
-    AcquireSRWLockExclusive(&taskbarProbeLock);
+namespace {
+
+// Under taskbarProbeLock, exclusive.
+void publishLocked(HWND target, ProbeResults& results) {
     // One pass that could not read a tree says nothing against what was last
     // read there; dropping it would move, hide or spread a widget for a
     // probe period, as a window closing between two reads easily makes one fail.
-    if (target && target == probeTarget) {
-        const bool sameTaskbar = probedTaskbar == target;
-        if (results.widgetsButtonRead || !sameTaskbar) widgetsButtonRect = results.widgetsButton;
-        if (results.taskButtonsRead || !sameTaskbar) {
+    // But what was read on another shape of the taskbar no longer describes it:
+    // unread now, it has no answer, as a taskbar never read.
+    if (!target) {
+        forgetKeptAnswers();
+    } else if (target == probeTarget) {
+        const bool kept = probedTaskbar == target && probedShape == results.shape;
+        if (results.widgetsButtonRead || !kept) widgetsButtonRect = results.widgetsButton;
+        if (results.taskButtonsRead || !kept) {
             hasTaskButtonExtent = results.hasTaskButtons;
             taskButtonExtent = results.taskButtons;
         }
         probedTaskbar = target;
+        probedShape = results.shape;
     }
     for (TaskbarLayout& layout : results.layouts) {
         if (layout.valid) continue;
         for (const TaskbarLayout& last : taskbarLayouts)
-            if (last.taskbar == layout.taskbar) {
+            if (last.taskbar == layout.taskbar && last.measuredOn == layout.measuredOn) {
                 layout = last;
                 break;
             }
     }
     taskbarLayouts.swap(results.layouts);
+}
+
+}  // namespace
+
+void publishProbeResults(HWND target, ProbeResults results) {
+    AcquireSRWLockExclusive(&taskbarProbeLock);
+    publishLocked(target, results);
     ReleaseSRWLockExclusive(&taskbarProbeLock);
 }
 
@@ -213,14 +284,26 @@ void setTaskbarInspector(TaskbarInspector* inspector) {
 DWORD WINAPI runTaskbarProbeThread(void*) {
     late::CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     std::unique_ptr<TaskbarInspector> real = makeAutomationInspector();
+    unsigned lastDrops = 0;
     for (;;) {
         AcquireSRWLockShared(&taskbarProbeLock);
         const HWND target = probeTarget;
         const bool measure = measureSecondary;
+        const unsigned drops = targetDrops;
         TaskbarInspector* inspector = testInspector ? testInspector : real.get();
         ReleaseSRWLockShared(&taskbarProbeLock);
-        // A test's inspector is only swapped while the thread waits.
-        publishProbeResults(target, probePass(target, measure, *inspector));
+        // A test's inspector is only swapped while the thread waits. No
+        // target is a change of target too, seen here or not: the button
+        // found before is let go. (The inspector lets go of one found on
+        // another taskbar itself.)
+        if (!target || drops != lastDrops) inspector->forgetWidgetsButton();
+        lastDrops = drops;
+        ProbeResults results = probePass(target, measure, *inspector);
+        AcquireSRWLockExclusive(&taskbarProbeLock);
+        // Set to none meanwhile, everything kept was forgotten; this pass
+        // read what that widget was shown and is not published either.
+        if (drops == targetDrops) publishLocked(target, results);
+        ReleaseSRWLockExclusive(&taskbarProbeLock);
         probeWait(probeWakeEvent, target ? kProbePeriodMs : INFINITE);
     }
 }

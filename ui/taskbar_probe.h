@@ -11,6 +11,17 @@ struct XRange {
     long right = 0;
 };
 
+// What a taskbar's tree is laid out for: its window rectangle (screen) and
+// DPI. A taskbar moved, resized or rescaled lays its elements out anew, so an
+// answer read on one shape says nothing about another.
+struct TaskbarShape {
+    RECT rect{};
+    UINT dpi = 0;
+};
+bool operator==(const TaskbarShape& a, const TaskbarShape& b);
+// The taskbar's shape now; false (and out zeroed) when its rectangle cannot be read.
+bool shapeOfTaskbar(HWND taskbar, TaskbarShape& out);
+
 // What the probe measured on one secondary taskbar with a composition bridge (screen x).
 struct TaskbarLayout {
     HWND taskbar = nullptr;
@@ -19,6 +30,7 @@ struct TaskbarLayout {
     long trayLeft = 0;
     bool hasTaskListRight = false;
     long taskListRight = 0;
+    TaskbarShape measuredOn;  // the taskbar's shape when its tree was read
 };
 
 // Guards everything below; readers take it shared and never call out under it.
@@ -31,16 +43,21 @@ extern RECT widgetsButtonRect;  // screen; empty when none
 // one's end (screen), when it has a composition bridge and they were found.
 extern bool hasTaskButtonExtent;
 extern XRange taskButtonExtent;
+// The shape of probedTaskbar the two answers above were read on.
+extern TaskbarShape probedShape;
 extern std::vector<TaskbarLayout> taskbarLayouts;
 
 // Created with the thread at the first wake; null until then.
 extern HANDLE probeWakeEvent;
 
 // Sets the main taskbar to inspect (null: none), starting the thread the first time.
+// None forgets every answer kept, so a taskbar inspected again starts unread.
 void wakeTaskbarProbe(HWND taskbar);
 // Whether the secondary taskbars are measured too.
 void setMeasureSecondaryTaskbars(bool on);
 
+// The answers below count only while their taskbar has the shape they were
+// read on; a taskbar since moved, resized or rescaled has none.
 // The widgets-button rectangle when it was measured for the current target, else empty.
 RECT currentWidgetsButtonRect();
 // The task-button extent when it was measured for the current target.
@@ -68,13 +85,18 @@ public:
     virtual ~TaskbarInspector() = default;
     // The "WidgetsButton" element's screen rectangle on the target, empty when there is none.
     virtual bool widgetsButton(HWND target, RECT& out) = 0;
+    // Lets go of the widgets button found before, so the next answer comes from a new search.
+    virtual void forgetWidgetsButton() {}
     // The screen x ranges of the "SystemTrayIcon" elements and of the task buttons of a taskbar.
     virtual bool trayAndTaskButtons(HWND taskbar, std::vector<XRange>& icons, std::vector<XRange>& buttons) = 0;
 };
 
 // Only what a pass read replaces what was published before: a pass that
-// could not read a part leaves the last answer for that taskbar standing.
+// could not read a part leaves the last answer for that taskbar standing,
+// as long as the taskbar kept the shape it was read on.
 struct ProbeResults {
+    // The target's shape as the pass found it, before reading its tree.
+    TaskbarShape shape;
     // Whether the pass learnt whether and where the target's widgets button is.
     bool widgetsButtonRead = false;
     RECT widgetsButton{};
@@ -91,8 +113,9 @@ struct ProbeResults {
 ProbeResults probePass(HWND target, bool measure, TaskbarInspector& inspector);
 // Swaps the results in: the target's rectangle and extent only while target
 // is still the one to inspect, each only when read or when the last one was
-// another taskbar's; the layouts always, where one could not be read the
-// last one published for that taskbar, if any.
+// another taskbar's or read on another shape of it; the layouts always, where
+// one could not be read the last one published for that taskbar on the shape
+// it has now, if any. With no target, what was kept of the last one is forgotten.
 void publishProbeResults(HWND target, ProbeResults results);
 // Makes the inspector the thread uses from its next pass (tests); null: the real one.
 void setTaskbarInspector(TaskbarInspector* inspector);

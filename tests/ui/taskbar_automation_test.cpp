@@ -73,7 +73,8 @@ TEST(TaskbarAutomation, TrayIconsAndTaskButtonsOnlyFromATreeReadWhole) {
     }
 }
 
-// Only a read that finds no button says there is none; a button found by an
+// Only a search that finds no button says there is none; a button found and
+// gone before its rectangle was read is no answer; a button found by an
 // earlier pass answers for itself while the lookup would fail.
 TEST(TaskbarAutomation, TheWidgetsButtonIsReadOrNoAnswer) {
     constexpr long kUnread = -1;
@@ -85,7 +86,7 @@ TEST(TaskbarAutomation, TheWidgetsButtonIsReadOrNoAnswer) {
     const Case cases[] = {
         {SimUiaFail::None, true, 1600, 1600},
         {SimUiaFail::None, false, 0, 0},
-        {SimUiaFail::RectangleGone, true, 0, 0},
+        {SimUiaFail::RectangleGone, true, kUnread, kUnread},
         {SimUiaFail::ElementFromHandle, true, kUnread, 1600},
         {SimUiaFail::Condition, true, kUnread, 1600},
         {SimUiaFail::FindFirst, true, kUnread, 1600},
@@ -113,7 +114,7 @@ TEST(TaskbarAutomation, TheWidgetsButtonIsReadOrNoAnswer) {
         }
 }
 
-TEST(TaskbarAutomation, TheButtonFoundIsKeptUntilItGoesOrTheTaskbarChanges) {
+TEST(TaskbarAutomation, TheButtonFoundIsKeptUntilItGoesTheTaskbarChangesOrItIsLetGo) {
     Inspected probe;
     probe.tree->elements[kSimUiaWidgetsButton] = {{1600, 1032, 1660, 1080}};
     const auto lookups = [&] { return probe.tree->properties.size(); };
@@ -136,6 +137,10 @@ TEST(TaskbarAutomation, TheButtonFoundIsKeptUntilItGoesOrTheTaskbarChanges) {
     EXPECT_EQ(lookups(), 3u);
     ASSERT_TRUE(probe.inspector->widgetsButton(reinterpret_cast<HWND>(0x200), r));
     EXPECT_EQ(lookups(), 4u);
+    // Let go: the same taskbar is searched again.
+    probe.inspector->forgetWidgetsButton();
+    ASSERT_TRUE(probe.inspector->widgetsButton(reinterpret_cast<HWND>(0x200), r));
+    EXPECT_EQ(lookups(), 5u);
 }
 
 }  // namespace

@@ -2,11 +2,15 @@
 // UI Automation and stand-in secondary taskbars.
 #include "ui/taskbar_probe.h"
 
+#include "tests/sim/probe_steps.h"
+#include "tests/sim/sim_automation.h"
 #include "tests/sim/sim_taskbar.h"
 #include "ui/taskbar_automation.h"
 
 #include <gtest/gtest.h>
 #include <objbase.h>
+
+#include <memory>
 
 namespace {
 
@@ -35,6 +39,7 @@ void setTarget(HWND target) {
     probedTaskbar = nullptr;
     widgetsButtonRect = {};
     hasTaskButtonExtent = false;
+    probedShape = {};
     taskbarLayouts.clear();
     ReleaseSRWLockExclusive(&taskbarProbeLock);
 }
@@ -187,14 +192,20 @@ TEST(TaskbarProbe, APassThatCouldNotReadKeepsTheLastButtonAndLayouts) {
 }
 
 TEST(TaskbarProbe, TheButtonIsPublishedOnlyForTheCurrentTarget) {
-    const HWND x = reinterpret_cast<HWND>(0x100), y = reinterpret_cast<HWND>(0x200);
+    SimTaskbar first, second;
+    const HWND x = first.taskbar, y = second.taskbar;
     setTarget(y);
     ProbeResults results;
+    ASSERT_TRUE(shapeOfTaskbar(y, results.shape));
     results.widgetsButton = {10, 20, 30, 40};
     results.taskButtonsRead = true;
     results.hasTaskButtons = true;
     results.taskButtons = {700, 1220};
-    results.layouts.push_back(TaskbarLayout{x, true});
+    TaskbarLayout layout;
+    layout.taskbar = x;
+    layout.valid = true;
+    ASSERT_TRUE(shapeOfTaskbar(x, layout.measuredOn));
+    results.layouts.push_back(layout);
     publishProbeResults(y, results);
     EXPECT_EQ(currentWidgetsButtonRect().left, 10);
     XRange extent;
@@ -211,10 +222,143 @@ TEST(TaskbarProbe, TheButtonIsPublishedOnlyForTheCurrentTarget) {
     publishProbeResults(y, results);
     EXPECT_EQ(currentWidgetsButtonRect().left, 0);
     EXPECT_FALSE(currentTaskButtonExtent(extent));
-    TaskbarLayout layout;
     EXPECT_FALSE(findTaskbarLayout(x, layout));  // layouts are replaced all the same
     wakeTaskbarProbe(nullptr);
     setTarget(nullptr);
+}
+
+// A taskbar moved, resized or rescaled lays its elements out anew: what was
+// read before stands for it no longer, and a pass that cannot read it finds
+// it as never read, also once it is back to the shape it had.
+TEST(TaskbarProbe, KeptAnswersStandOnlyOnTheShapeTheyWereReadOn) {
+    struct Change {
+        const char* what;
+        int dx, dWidth;
+        UINT dpi;
+    };
+    const Change changes[] = {{"moved", 100, 0, 96}, {"wider", 0, 640, 96}, {"rescaled", 0, 0, 144}};
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.what);
+        SimTaskbarShape bridged;
+        bridged.compositionBridge = true;
+        SimTaskbar taskbar(bridged);
+        SimSecondaryShape s;
+        s.compositionBridge = true;
+        const HWND secondary = taskbar.addSecondary(s);
+        FakeInspector inspector;
+        inspector.button = {1600, 1032, 1660, 1080};
+        inspector.icons = {{1710, 1734}, {3400, 3424}};
+        inspector.buttons = {{700, 748}, {2400, 2500}};
+        setTarget(taskbar.taskbar);
+        const auto pass = [&] { publishProbeResults(taskbar.taskbar, probePass(taskbar.taskbar, true, inspector)); };
+        const auto answers = [&] {
+            XRange extent;
+            TaskbarLayout layout;
+            return std::vector<bool>{currentWidgetsButtonRect().left == 1600, currentTaskButtonExtent(extent),
+                                     findTaskbarLayout(secondary, layout) && layout.valid};
+        };
+        const std::vector<bool> all{true, true, true}, none{false, false, false};
+        const RECT mainWas = [&] {
+            RECT r{};
+            GetWindowRect(taskbar.taskbar, &r);
+            return r;
+        }();
+        const RECT secondaryWas = [&] {
+            RECT r{};
+            GetWindowRect(secondary, &r);
+            return r;
+        }();
+        const auto shape = [&](bool changed) {
+            for (const auto& [window, was] : {std::pair{taskbar.taskbar, mainWas}, std::pair{secondary, secondaryWas}})
+                MoveWindow(window, was.left + (changed ? c.dx : 0), was.top,
+                           was.right - was.left + (changed ? c.dWidth : 0), was.bottom - was.top, FALSE);
+            taskbar.dpi = taskbar.secondaries[0].shape.dpi = changed ? c.dpi : 96;
+        };
+        pass();
+        ASSERT_EQ(answers(), all);
+        inspector.buttonReadable = inspector.readable = false;
+        pass();
+        EXPECT_EQ(answers(), all) << "unread on the same shape";
+        shape(true);
+        EXPECT_EQ(answers(), none) << "changed, before a pass";
+        pass();
+        EXPECT_EQ(answers(), none) << "changed and unread";
+        shape(false);
+        pass();
+        EXPECT_EQ(answers(), none) << "back, still unread";
+        inspector.buttonReadable = inspector.readable = true;
+        pass();
+        EXPECT_EQ(answers(), all) << "read again";
+    }
+    setTarget(nullptr);
+}
+
+// Switched off and on again, the widget finds nothing kept from before, not
+// even what a pass under way meanwhile read, and the button found before is
+// searched for anew.
+TEST(TaskbarProbe, NoTargetLetsGoOfEverythingKept) {
+    // Switches the widget off and on while a pass reads the button, when asked to.
+    struct Interrupting : TaskbarInspector {
+        std::unique_ptr<TaskbarInspector> inner;
+        bool offAndOn = false;
+        bool widgetsButton(HWND target, RECT& out) override {
+            if (offAndOn) {
+                offAndOn = false;
+                wakeTaskbarProbe(nullptr);
+                wakeTaskbarProbe(target);
+            }
+            return inner->widgetsButton(target, out);
+        }
+        bool trayAndTaskButtons(HWND taskbar, std::vector<XRange>& icons, std::vector<XRange>& buttons) override {
+            return inner->trayAndTaskButtons(taskbar, icons, buttons);
+        }
+        void forgetWidgetsButton() override { inner->forgetWidgetsButton(); }
+    };
+    SimTaskbar taskbar;
+    const auto tree = std::make_shared<SimUiaTree>();
+    tree->elements[kSimUiaWidgetsButton] = {{1600, 1032, 1660, 1080}};
+    Interrupting inspector;
+    inspector.inner = makeSimInspector(tree);
+    const auto searches = [&] { return tree->properties.size(); };
+    setTarget(nullptr);
+    wakeTaskbarProbe(taskbar.taskbar);
+    {
+        ProbeSteps steps(inspector);
+        ASSERT_TRUE(steps.pass());
+        ASSERT_EQ(currentWidgetsButtonRect().left, 1600);
+        const size_t found = searches();
+        ASSERT_TRUE(steps.pass());
+        EXPECT_EQ(searches(), found) << "the button found is kept while the target stays";
+
+        // Off and on before the thread saw no target.
+        wakeTaskbarProbe(nullptr);
+        wakeTaskbarProbe(taskbar.taskbar);
+        EXPECT_EQ(currentWidgetsButtonRect().right, 0);
+        ASSERT_TRUE(steps.pass());
+        EXPECT_EQ(searches(), found + 1);
+        EXPECT_EQ(currentWidgetsButtonRect().left, 1600);
+
+        // A pass that finds no target between, however it came to have none.
+        const auto setProbeTarget = [](HWND target) {
+            AcquireSRWLockExclusive(&taskbarProbeLock);
+            probeTarget = target;
+            ReleaseSRWLockExclusive(&taskbarProbeLock);
+        };
+        setProbeTarget(nullptr);
+        ASSERT_TRUE(steps.pass());
+        setProbeTarget(taskbar.taskbar);
+        EXPECT_EQ(currentWidgetsButtonRect().right, 0);
+        ASSERT_TRUE(steps.pass());
+        EXPECT_EQ(searches(), found + 2);
+
+        // Off and on while a pass reads: that pass is not published.
+        inspector.offAndOn = true;
+        ASSERT_TRUE(steps.pass());
+        EXPECT_EQ(currentWidgetsButtonRect().right, 0);
+        ASSERT_TRUE(steps.pass());
+        EXPECT_EQ(currentWidgetsButtonRect().left, 1600);
+    }
+    wakeTaskbarProbe(nullptr);
 }
 
 TEST(TaskbarProbe, WithoutAnAutomationObjectNothingIsMeasured) {

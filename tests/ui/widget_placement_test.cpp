@@ -28,11 +28,15 @@ RECT screenRect(HWND window) {
     return r;
 }
 
+// As a pass that read it on the taskbar as it is now.
 void setWidgetsButton(HWND taskbar, RECT rect) {
+    TaskbarShape shape;
+    shapeOfTaskbar(taskbar, shape);
     AcquireSRWLockExclusive(&taskbarProbeLock);
     probedTaskbar = taskbar;
     widgetsButtonRect = rect;
     hasTaskButtonExtent = false;
+    probedShape = shape;
     ReleaseSRWLockExclusive(&taskbarProbeLock);
 }
 
@@ -599,12 +603,13 @@ namespace {
 // composition bridge, whose tray icons and task buttons a stand-in
 // automation tree shows to the real probe thread.
 struct ProbedDesk {
-    SimTaskbar taskbar{visibleTaskbar()};
+    SimTaskbar taskbar;
     HWND secondary = nullptr;
     std::shared_ptr<SimUiaTree> tree = std::make_shared<SimUiaTree>();
     std::unique_ptr<TaskbarInspector> inspector = makeSimInspector(tree);
 
-    ProbedDesk() {
+    // bridgedMain: the main taskbar lays its task buttons out in a composition bridge too.
+    explicit ProbedDesk(bool bridgedMain = false) : taskbar(mainShape(bridgedMain)) {
         SimSecondaryShape shape;
         shape.compositionBridge = true;
         secondary = taskbar.addSecondary(shape);
@@ -612,9 +617,10 @@ struct ProbedDesk {
                           {kSimUiaTrayIcon, {{3600, 1032, 3624, 1080}, {3630, 1032, 3654, 1080}}},
                           {kSimUiaTaskButton, {{2400, 1032, 2448, 1080}, {2452, 1032, 2500, 1080}}}};
     }
-    static SimTaskbarShape visibleTaskbar() {
+    static SimTaskbarShape mainShape(bool bridged) {
         SimTaskbarShape shape;
         shape.visible = true;
+        shape.compositionBridge = bridged;
         return shape;
     }
 };
@@ -735,6 +741,108 @@ TEST_F(ProbedWidgets, AnElementGoneSinceTheSearchIsAbsentAndThePassCounts) {
         EXPECT_TRUE(s.secondaryShown);
         EXPECT_EQ(s.secondary.right, 3600 - 2);
         EXPECT_FALSE(s.mainShown);
+        destroyTaskbarWidget();
+    }
+}
+
+// Grown with a higher resolution, a taskbar whose tree cannot be read keeps
+// no answer read at the old size: on a secondary taskbar it would put the
+// widget among the task buttons, on the main one bound the widget where the
+// task buttons no longer end. The secondary widget stays hidden and the main
+// one unbounded until the tree is read, even back at the old size.
+TEST_F(ProbedWidgets, AResizedTaskbarIsPlacedOnlyByItsNewTree) {
+    for (const bool secondary : {true, false}) {
+        SCOPED_TRACE(secondary ? "the secondary taskbar" : "the main taskbar");
+        ProbedDesk desk(!secondary);
+        if (!secondary)
+            desk.tree->elements = {{kSimUiaTrayIcon, {{1710, 1032, 1734, 1080}}},
+                                   {kSimUiaTaskButton, {{600, 1032, 648, 1080}, {1132, 1032, 1180, 1080}}}};
+        ProbeSteps steps(*desk.inspector);
+        start(steps, secondary ? kDisplay2 : L"main");
+        if (!secondary) setWidgetItems(mice(16), L"every device");
+        const HWND window = secondary ? desk.secondary : desk.taskbar.taskbar;
+        const RECT was = screenRect(window);
+        const auto resize = [&](bool grown) {
+            MoveWindow(window, was.left, was.top, was.right - was.left + (grown ? 640 : 0), was.bottom - was.top, FALSE);
+        };
+        // The secondary widget shown, or the main one kept right of the task buttons.
+        const auto byTheOldTree = [&] {
+            return secondary ? seen(desk).secondaryShown : screenRect(mainWidget).left >= 1180 + 2;
+        };
+        ASSERT_TRUE(byTheOldTree());
+        resize(true);
+        desk.tree->fail = SimUiaFail::ElementFromHandle;
+        placeMainWidget();
+        EXPECT_FALSE(byTheOldTree()) << "resized, before a pass";
+        passAndPlace(steps);
+        EXPECT_FALSE(byTheOldTree()) << "resized and unread";
+        resize(false);
+        passAndPlace(steps);
+        EXPECT_FALSE(byTheOldTree()) << "back to the size it was read at, and unread";
+
+        resize(true);
+        desk.tree->fail = SimUiaFail::None;
+        if (secondary)
+            desk.tree->elements[kSimUiaTrayIcon] = {{4240, 1032, 4264, 1080}, {4270, 1032, 4294, 1080}};
+        else
+            desk.tree->elements[kSimUiaTaskButton] = {{900, 1032, 948, 1080}, {1432, 1032, 1480, 1080}};
+        passAndPlace(steps);
+        const Seen s = seen(desk);
+        if (secondary) {
+            EXPECT_TRUE(s.secondaryShown);
+            EXPECT_EQ(s.secondary.right, 4240 - 2);
+            EXPECT_FALSE(s.mainShown);
+        } else {
+            EXPECT_GE(s.main.left, 1480 + 2);
+            EXPECT_LT(s.main.left, 1480 + 2 + 80);
+        }
+        destroyTaskbarWidget();
+    }
+}
+
+// The taskbar rebuilds its tree: the search finds the widgets button, and it
+// is gone before its rectangle is read. That is no answer, so the main widget
+// stays clear of the button; only a search that finds none empties it.
+TEST_F(ProbedWidgets, AWidgetsButtonGoneBeforeItsRectangleIsUnread) {
+    ProbedDesk desk;
+    ProbeSteps steps(*desk.inspector);
+    start(steps, L"all");
+    const Seen measured = seen(desk);
+    ASSERT_EQ(measured.main.right, 1600 - 2);
+    desk.tree->fail = SimUiaFail::RectangleGone;
+    passAndPlace(steps);
+    EXPECT_EQ(currentWidgetsButtonRect().left, 1600);
+    expectSame(measured, seen(desk));
+
+    desk.tree->fail = SimUiaFail::None;
+    desk.tree->elements[kSimUiaWidgetsButton].clear();
+    passAndPlace(steps);
+    EXPECT_EQ(currentWidgetsButtonRect().right, 0);
+    EXPECT_EQ(seen(desk).main.right, 1700 - 2);
+    destroyTaskbarWidget();
+}
+
+// Switched off, the widgets button removed meanwhile, switched on: the
+// widget is placed at once and after a first pass that cannot search the
+// tree, both with nothing from before, whether or not the probe ran while
+// the widget was off.
+TEST_F(ProbedWidgets, AWidgetSwitchedOnAgainUsesNoButtonFromBefore) {
+    for (const bool passWhileOff : {false, true}) {
+        SCOPED_TRACE(passWhileOff ? "a pass while off" : "no pass while off");
+        ProbedDesk desk;
+        ProbeSteps steps(*desk.inspector);
+        start(steps, L"all");
+        ASSERT_EQ(seen(desk).main.right, 1600 - 2);
+        destroyTaskbarWidget();
+        if (passWhileOff) {
+            ASSERT_TRUE(steps.pass());
+        }
+        desk.tree->elements[kSimUiaWidgetsButton].clear();
+        desk.tree->fail = SimUiaFail::FindFirst;
+        create();
+        EXPECT_EQ(seen(desk).main.right, 1700 - 2) << "made again";
+        passAndPlace(steps);
+        EXPECT_EQ(seen(desk).main.right, 1700 - 2) << "after an unread pass";
         destroyTaskbarWidget();
     }
 }
