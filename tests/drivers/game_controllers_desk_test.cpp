@@ -83,7 +83,7 @@ TEST(GameControllersChain, SteamBatteryFrameAtTheEndOfTheListen) {
     ScratchFolder folder;
     bus.addWineVirtualDevices();
     const uint64_t start = bus.now();
-    SimSteamController late(bus, 0x1304, 1, false, 0, 4995);
+    SimSteamController late(bus, 0x1304, 1, false, 0, {.batteryFirstMs = 4995});
     late.level = 64;
 
     const std::vector<DeviceReading> readings = scanAllDevices();
@@ -98,6 +98,38 @@ TEST(GameControllersChain, SteamBatteryFrameAtTheEndOfTheListen) {
     ASSERT_NE(listen, asked.end());
     EXPECT_EQ(listen->time, start);
     EXPECT_GE(bus.now() - start, 4995u);
+}
+
+// An adapter's slots are listened to one after another, each for its own
+// 5 s: behind three empty slots, the last slot's controller sends its battery
+// frame during the last read of its own window, and is read.
+TEST(GameControllersChain, SteamLastSlotBatteryFrameAtItsLastRead) {
+    SimBus bus;
+    ScratchRegistry registry;
+    ScratchFolder folder;
+    bus.addWineVirtualDevices();
+    const uint64_t start = bus.now();
+    SimSteamController empty1(bus, 0x1142, 1, true);
+    SimSteamController empty2(bus, 0x1142, 2, true);
+    SimSteamController empty3(bus, 0x1142, 3, true);
+    constexpr uint64_t kFrameAt = 3 * 5000 + 4990;
+    SimSteamController last(bus, 0x1142, 4, false, 0, {.batteryFirstMs = kFrameAt});
+    last.level = 37;
+
+    const std::vector<DeviceReading> readings = scanAllDevices();
+    ASSERT_EQ(readings.size(), 1u);
+    EXPECT_TRUE(readings[0].key.starts_with(L"steam:1142:"));
+    EXPECT_EQ(readings[0].percent, 37);
+    // The last slot's window opened after the three others had run out, and
+    // the frame came within its last 100 ms read.
+    const auto& asked = last.collection.requests;
+    const auto listen = std::find_if(asked.begin(), asked.end(), [](const SimRequest& q) {
+        return q.kind == SimRequest::Open && (q.access & GENERIC_WRITE);
+    });
+    ASSERT_NE(listen, asked.end());
+    EXPECT_GE(listen->time, start + 3 * 5000);
+    EXPECT_GT(start + kFrameAt, listen->time + 5000 - 100);
+    EXPECT_LT(start + kFrameAt, listen->time + 5000);
 }
 
 }  // namespace
