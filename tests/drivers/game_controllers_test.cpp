@@ -259,6 +259,17 @@ TEST(SteamControllers, FramesByPid) {
     }
 }
 
+// Collections are read in the order Windows lists them, whatever their model.
+TEST(SteamControllers, ReadingsComeInListOrder) {
+    SimBus bus;
+    SimSteamController bluetooth(bus, 0x1303);
+    SimSteamController adapter(bus, 0x1142);
+    Scan s = run(bus, &ScanContext::scanSteamControllers);
+    ASSERT_EQ(s.ctx.readings.size(), 2u);
+    EXPECT_TRUE(s.ctx.readings[0].key.starts_with(L"steam:1303:"));
+    EXPECT_TRUE(s.ctx.readings[1].key.starts_with(L"steam:1142:"));
+}
+
 // Each of an adapter's slots is listened to on its own: a controller that
 // streams fast is read in the first or the last slot, beside three empty
 // ones, before its handle's 32-report queue can drop the battery frame.
@@ -286,7 +297,8 @@ TEST(SteamControllers, AStreamingSlotBesideEmptyOnesIsReadAtEveryRate) {
         live.level = c.level;
         live.charging = c.charging;
         Scan s = run(bus, &ScanContext::scanSteamControllers);
-        ASSERT_EQ(s.ctx.readings.size(), 1u);
+        EXPECT_EQ(s.ctx.readings.size(), 1u);
+        if (s.ctx.readings.size() != 1u) continue;
         const DeviceReading& r = s.ctx.readings[0];
         EXPECT_EQ(r.key, L"steam:" + formatHex4(c.pid) + L":" + pathHashText(live.collection.path));
         EXPECT_EQ(r.percent, c.level);
@@ -309,19 +321,19 @@ TEST(SteamControllers, EachSilentSlotCostsItsOwnWindow) {
     EXPECT_LE(s.deviceMs, 4 * 5000u + 4);
     uint64_t lastOpen = 0;
     for (const auto& slot : slots) {
-        const auto& asked = slot->collection.requests;
-        std::vector<uint64_t> reads, opens;
-        for (const SimRequest& q : asked) {
+        std::vector<uint64_t> reads;
+        for (const SimRequest& q : slot->collection.requests)
             if (q.kind == K::Read) reads.push_back(q.time);
-            if (q.kind == K::Open && (q.access & GENERIC_WRITE)) opens.push_back(q.time);
-        }
-        ASSERT_EQ(opens.size(), 1u);
+        const std::optional<uint64_t> open = slot->firstReadOpen();
+        ASSERT_TRUE(open.has_value());
         // One slot after the other, never two at once.
-        EXPECT_GE(opens[0], lastOpen + (lastOpen ? 5000 : 0));
-        lastOpen = opens[0];
+        EXPECT_GE(*open, lastOpen + (lastOpen ? 5000 : 0));
+        lastOpen = *open;
         ASSERT_GE(reads.size(), 2u);
         // Each read waits its 100 ms, after the transfer's own millisecond.
-        for (size_t i = 0; i + 2 < reads.size(); ++i) EXPECT_EQ(reads[i + 1] - reads[i], 101u);
+        size_t otherSpacing = 0;
+        for (size_t i = 0; i + 2 < reads.size(); ++i) otherSpacing += reads[i + 1] - reads[i] != 101u;
+        EXPECT_EQ(otherSpacing, 0u) << "the first two reads came " << reads[1] - reads[0] << " ms apart";
         EXPECT_EQ(slot->collection.openHandles(), 0);
     }
 
@@ -363,12 +375,9 @@ TEST(SteamControllers, AWaitModeSlotWhoseFirstReadBringsNothingEndsThere) {
         EXPECT_EQ(slot.collection.count(K::Read), 1);
         EXPECT_EQ(slot.collection.openHandles(), 0);
         // The live slot's window opened as soon as the empty one's first read ended.
-        const auto& asked = live.collection.requests;
-        const auto open = std::find_if(asked.begin(), asked.end(), [](const SimRequest& q) {
-            return q.kind == K::Open && (q.access & GENERIC_WRITE);
-        });
-        ASSERT_NE(open, asked.end());
-        expectWindow(open->time - start, c.costMs);
+        const std::optional<uint64_t> open = live.firstReadOpen();
+        ASSERT_TRUE(open.has_value());
+        expectWindow(*open - start, c.costMs);
     }
 }
 

@@ -193,7 +193,7 @@ const WorstCaseRow kRows[] = {
      {0x28DE, 0x1142, L"Valve Software Wired Controller",
       {{1, 0, 0xFF00, 0x01, 65, 65, 65}, {2, 0, 0xFF00, 0x01, 65, 65, 65}, {3, 0, 0xFF00, 0x01, 65, 65, 65},
        {4, 0, 0xFF00, 0x01, 65, 65, 65}},
-      Feature::Zeros}, nullptr, 4 * 5000, 4, "GameControllersChain.SteamLastSlotBatteryFrameAtItsLastRead"},
+      Feature::Zeros}, nullptr, 4 * 5000, 4, "GameControllersChain.SteamBatteryFrameAtTheLastReadOfItsWindow"},
     // The request's 500 ms write, then its 800 ms reply window: the write and the listen.
     {59, 0, "GameSir Nova", {0x3537, 0x1098, L"GameSir Nova", {{0, 0, 0x01, 0x05, 20, 0, 0}, {1, 0, 0xFF7A, 0x01, 32, 32, 0}}}, nullptr,
      500 + 800, 2},

@@ -89,6 +89,12 @@ void SimSteamController::pulledOutOnceOpened() {
         0, 1);
 }
 
+std::optional<uint64_t> SimSteamController::firstReadOpen() const {
+    for (const SimRequest& q : collection.requests)
+        if (q.kind == SimRequest::Open && (q.access & GENERIC_READ)) return q.time;
+    return std::nullopt;
+}
+
 Bytes SimSteamController::batteryFrame() const {
     Bytes r(65, 0);
     if (pid_ == 0x1142) {

@@ -10,6 +10,7 @@
 #include "tests/sim/sim_bus.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 enum class SimPadLink { Cable, Bluetooth, Adapter };
@@ -65,6 +66,8 @@ public:
     // The adapter is pulled out as soon as a host has opened this slot: the
     // open works, the reads on it fail.
     void pulledOutOnceOpened();
+    // When a host first opened the slot to read it; nothing when none did.
+    std::optional<uint64_t> firstReadOpen() const;
 
 private:
     Bytes batteryFrame() const;
