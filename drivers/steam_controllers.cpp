@@ -1,9 +1,11 @@
 // Valve's Steam controllers on a cable, over Bluetooth and behind their
 // wireless adapters. Their vendor collections stream state reports unasked;
-// one kind of them carries the battery. An adapter slot with no controller
-// sends nothing at all, which the newer adapter (0x1304) lets the driver
-// notice at once; the others hold the scan for the whole listening window,
-// once per device: all slots of an adapter are listened to together.
+// one kind of them carries the battery. Each collection (an adapter has one
+// per slot) is listened to on its own, for its own window: a controller that
+// streams fast is read before its handle's queue can drop the battery frame.
+// An adapter slot with no controller sends nothing at all, which the newer
+// adapter (0x1304) lets the driver notice after its first read; the others
+// hold the scan for the whole window, once per slot.
 #include "devices/display_name.h"
 #include "devices/path_hash.h"
 #include "devices/scan_context.h"
@@ -36,6 +38,7 @@ constexpr CollectionSelector kVendor = {.usagePage = 0xFF00, .inputLength = 15};
 constexpr CollectionSelector kWaitModeVendor = {.usagePage = 0xFF00, .usage = 0x0001, .inputLength = 15};
 constexpr uint32_t kListenMs = 5000;
 constexpr int32_t kWaitModeReadMs = 250;
+constexpr int32_t kReadMs = 100;
 constexpr size_t kMinReportLength = 15;
 constexpr uint8_t kOriginalFrame[] = {0x01, 0x00, 0x04, 0x0B};
 constexpr uint8_t kStatusReport = 0x43;
@@ -56,50 +59,34 @@ std::optional<SteamBattery> decodeReport(uint16_t pid, const Bytes& report) {
     return SteamBattery{report[2], report[1] == 2};
 }
 
-// One open collection of a Steam device: an adapter has one per slot.
-struct SteamSlot {
-    const HidInterfaceInfo* info;
-    HidDevice device;
-    std::optional<SteamBattery> battery;
-};
-
-// The wait-mode adapter's empty slots stay silent: a first read that brings
-// nothing closes the slot. True when the slot is still worth listening to.
-bool firstWaitModeRead(SteamSlot& slot, const Deadline& deadline) {
-    Bytes report;
-    int32_t got = 0;
-    while (got == 0 && !deadline.passed())
-        got = slot.device.readInput(report, static_cast<int32_t>(std::min<uint32_t>(kWaitModeReadMs, deadline.remainingMs())));
-    if (got < 0 || deadline.passed()) {
-        slot.device.close();
-        return false;
+std::optional<SteamBattery> listen(HidDevice& device, uint16_t pid) {
+    const Deadline deadline = Deadline::after(kListenMs);
+    if (pid == kWaitModeAdapter) {
+        // Its empty slots stay silent: a first read that brings nothing, by
+        // its time-out or by failing, ends the slot.
+        Bytes report;
+        int32_t got = 0;
+        do {
+            got = device.readInput(report, static_cast<int32_t>(std::min<uint32_t>(kWaitModeReadMs, deadline.remainingMs())));
+        } while (got == 0 && !deadline.passed());
+        if (got < 0) return std::nullopt;
+        if (auto battery = decodeReport(pid, report)) return battery;
     }
-    slot.battery = decodeReport(slot.info->pid, report);
-    if (slot.battery) slot.device.close();
-    return !slot.battery;
+    std::optional<SteamBattery> battery;
+    listenForInput(
+        device, deadline,
+        [&](const Bytes& report) {
+            battery = decodeReport(pid, report);
+            return battery.has_value();
+        },
+        kReadMs);
+    return battery;
 }
 
-// Every collection of one model is listened to within one window, not one
-// after another: each still hears all it would alone, and an adapter costs
-// the window once however many of its slots are silent.
-void listenTogether(std::vector<SteamSlot>& slots, uint16_t pid) {
-    const Deadline deadline = Deadline::after(kListenMs);
-    std::vector<HidDevice*> listening;
-    for (SteamSlot& slot : slots)
-        if (pid != kWaitModeAdapter || firstWaitModeRead(slot, deadline)) listening.push_back(&slot.device);
-    size_t waiting = 0;
-    for (const SteamSlot& slot : slots) waiting += slot.device.isOpen() ? 1 : 0;
-    if (waiting == 0) return;
-    listenForInput(listening, deadline, [&](HidDevice& from, const Bytes& report) {
-        for (SteamSlot& slot : slots) {
-            if (&slot.device != &from) continue;
-            if (!(slot.battery = decodeReport(pid, report))) return false;
-            // A closed slot is passed over by the listener.
-            slot.device.close();
-            return --waiting == 0;
-        }
-        return false;
-    });
+std::optional<SteamBattery> readSlot(const HidInterfaceInfo& info) {
+    HidDevice device;
+    if (!device.openReadWrite(info)) return std::nullopt;
+    return listen(device, info.pid);
 }
 
 DeviceReading steamReading(const HidInterfaceInfo& info, const SteamModel& model, const SteamBattery& battery) {
@@ -117,17 +104,12 @@ DeviceReading steamReading(const HidInterfaceInfo& info, const SteamModel& model
 
 void ScanContext::scanSteamControllers() {
     // Every collection, claimed or not: each adapter slot is a controller.
-    for (const SteamModel& model : kSteamModels) {
-        std::vector<SteamSlot> slots;
-        for (const auto& info : interfaces) {
-            if (info.vid != kValve || info.pid != model.pid) continue;
-            if (!matchesCollection(info, info.pid == kWaitModeAdapter ? kWaitModeVendor : kVendor)) continue;
-            SteamSlot slot{&info, HidDevice(), std::nullopt};
-            if (slot.device.openReadWrite(info)) slots.push_back(std::move(slot));
-        }
-        if (slots.empty()) continue;
-        listenTogether(slots, model.pid);
-        for (const SteamSlot& slot : slots)
-            if (slot.battery) addReading(steamReading(*slot.info, model, *slot.battery), kValve, model.pid);
+    for (const auto& info : interfaces) {
+        if (info.vid != kValve) continue;
+        const auto model = std::find_if(std::begin(kSteamModels), std::end(kSteamModels),
+                                        [&](const SteamModel& m) { return m.pid == info.pid; });
+        if (model == std::end(kSteamModels)) continue;
+        if (!matchesCollection(info, info.pid == kWaitModeAdapter ? kWaitModeVendor : kVendor)) continue;
+        if (const auto battery = readSlot(info)) addReading(steamReading(info, *model, *battery), kValve, info.pid);
     }
 }

@@ -2,6 +2,7 @@
 // and the generic HID driver kept off their pairs by the claims.
 #include "drivers/eightbitdo_controllers.h"
 #include "drivers/scan_dispatcher.h"
+#include "drivers/toolkit.h"
 #include "tests/sim/controller_streams.h"
 #include "tests/sim/eightbitdo_responder.h"
 #include "tests/sim/hid_battery.h"
@@ -11,6 +12,9 @@
 
 #include <algorithm>
 #include <cwchar>
+#include <memory>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -74,30 +78,45 @@ TEST(GameControllersChain, OneReadingPerController) {
     resetEightBitDoState();
 }
 
-// The newer Steam adapter's controller streams state frames at once but its
-// battery frame only as the 5 s listen ends: the adapter's window holds the
-// read that shows the controller and the one that brings the battery.
-TEST(GameControllersChain, SteamBatteryFrameAtTheEndOfTheListen) {
-    SimBus bus;
-    ScratchRegistry registry;
-    ScratchFolder folder;
-    bus.addWineVirtualDevices();
-    const uint64_t start = bus.now();
-    SimSteamController late(bus, 0x1304, 1, false, 0, 4995);
-    late.level = 64;
+// Each Steam collection is listened to for its own 5 s, one after another.
+// A controller whose battery frame comes during the last read of its window
+// is read: the newer adapter's, whose state frames come at once, and the
+// last slot's of an adapter behind three empty slots.
+TEST(GameControllersChain, SteamBatteryFrameAtTheLastReadOfItsWindow) {
+    struct Case {
+        uint16_t pid;
+        int emptySlots;
+        uint64_t frameAtMs;  // from the scan's start
+        uint8_t level;
+    } cases[] = {
+        {0x1304, 0, 4995, 64},
+        {0x1142, 3, 3 * 5000 + 4990, 37},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.pid);
+        SimBus bus;
+        ScratchRegistry registry;
+        ScratchFolder folder;
+        bus.addWineVirtualDevices();
+        const uint64_t start = bus.now();
+        std::vector<std::unique_ptr<SimSteamController>> empty;
+        for (int slot = 1; slot <= c.emptySlots; ++slot)
+            empty.push_back(std::make_unique<SimSteamController>(bus, c.pid, slot, true));
+        SimSteamController live(bus, c.pid, c.emptySlots + 1, false, 0, {.batteryFirstMs = c.frameAtMs});
+        live.level = c.level;
 
-    const std::vector<DeviceReading> readings = scanAllDevices();
-    ASSERT_EQ(readings.size(), 1u);
-    EXPECT_TRUE(readings[0].key.starts_with(L"steam:1304:"));
-    EXPECT_EQ(readings[0].percent, 64);
-    // The listen began with the scan, so the frame came at its end.
-    const auto& asked = late.collection.requests;
-    const auto listen = std::find_if(asked.begin(), asked.end(), [](const SimRequest& q) {
-        return q.kind == SimRequest::Open && (q.access & GENERIC_WRITE);
-    });
-    ASSERT_NE(listen, asked.end());
-    EXPECT_EQ(listen->time, start);
-    EXPECT_GE(bus.now() - start, 4995u);
+        const std::vector<DeviceReading> readings = scanAllDevices();
+        ASSERT_EQ(readings.size(), 1u);
+        EXPECT_EQ(readings[0].key.substr(0, 11), L"steam:" + formatHex4(c.pid) + L":");
+        EXPECT_EQ(readings[0].percent, c.level);
+        // The live slot's window opened once the empty ones had run out, and
+        // the frame came within its last 100 ms read.
+        const std::optional<uint64_t> listen = live.firstReadOpen();
+        ASSERT_TRUE(listen.has_value());
+        EXPECT_GE(*listen, start + c.emptySlots * 5000u);
+        EXPECT_GT(start + c.frameAtMs, *listen + 5000 - 100);
+        EXPECT_LT(start + c.frameAtMs, *listen + 5000);
+    }
 }
 
 }  // namespace

@@ -3,11 +3,14 @@
 #include "devices/path_hash.h"
 #include "devices/scan_context.h"
 #include "drivers/playstation_controllers.h"
+#include "drivers/toolkit.h"
 #include "tests/sim/controller_streams.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -256,25 +259,83 @@ TEST(SteamControllers, FramesByPid) {
     }
 }
 
-TEST(SteamControllers, IdleSlotsHoldTheWindowExceptInWaitMode) {
+// Collections are read in the order Windows lists them, whatever their model.
+TEST(SteamControllers, ReadingsComeInListOrder) {
     SimBus bus;
-    SimSteamController idle1(bus, 0x1142, 1, true);
-    SimSteamController idle2(bus, 0x1142, 2, true);
-    SimSteamController idle3(bus, 0x1142, 3, true);
-    SimSteamController live(bus, 0x1142, 4);
+    SimSteamController bluetooth(bus, 0x1303);
+    SimSteamController adapter(bus, 0x1142);
     Scan s = run(bus, &ScanContext::scanSteamControllers);
-    // The adapter's slots are listened to together: one window for the
-    // adapter, and a live slot after idle ones is still heard.
-    ASSERT_EQ(s.ctx.readings.size(), 1u);
-    expectWindow(s.deviceMs, 5000);
+    ASSERT_EQ(s.ctx.readings.size(), 2u);
+    EXPECT_TRUE(s.ctx.readings[0].key.starts_with(L"steam:1303:"));
+    EXPECT_TRUE(s.ctx.readings[1].key.starts_with(L"steam:1142:"));
+}
 
-    // The newer adapter's silent slot gives up after its first 250 ms read.
-    SimBus wait;
-    SimSteamController waitIdle(wait, 0x1304, 1, true);
-    Scan w = run(wait, &ScanContext::scanSteamControllers);
-    EXPECT_TRUE(w.ctx.readings.empty());
-    expectWindow(w.deviceMs, 250);
-    EXPECT_EQ(waitIdle.collection.openHandles(), 0);
+// Each of an adapter's slots is listened to on its own: a controller that
+// streams fast is read in the first or the last slot, beside three empty
+// ones, before its handle's 32-report queue can drop the battery frame.
+TEST(SteamControllers, AStreamingSlotBesideEmptyOnesIsReadAtEveryRate) {
+    struct Case {
+        uint16_t pid;
+        uint64_t stateEveryMs;
+        int liveSlot;
+        uint8_t level;
+        bool charging;
+    } cases[] = {
+        {0x1142, 4, 1, 72, false}, {0x1142, 4, 4, 31, false}, {0x1142, 8, 1, 64, false},
+        {0x1142, 8, 4, 9, false},  {0x1305, 8, 4, 88, true},  {0x1305, 20, 1, 45, false},
+        {0x1142, 20, 4, 100, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.pid << std::dec << " every " << c.stateEveryMs
+                                        << " ms in slot " << c.liveSlot);
+        SimBus bus;
+        std::vector<std::unique_ptr<SimSteamController>> slots;
+        for (int slot = 1; slot <= 4; ++slot)
+            slots.push_back(std::make_unique<SimSteamController>(bus, c.pid, slot, slot != c.liveSlot, 0,
+                                                                 SimSteamPace{.stateEveryMs = c.stateEveryMs}));
+        SimSteamController& live = *slots[static_cast<size_t>(c.liveSlot - 1)];
+        live.level = c.level;
+        live.charging = c.charging;
+        Scan s = run(bus, &ScanContext::scanSteamControllers);
+        EXPECT_EQ(s.ctx.readings.size(), 1u);
+        if (s.ctx.readings.size() != 1u) continue;
+        const DeviceReading& r = s.ctx.readings[0];
+        EXPECT_EQ(r.key, L"steam:" + formatHex4(c.pid) + L":" + pathHashText(live.collection.path));
+        EXPECT_EQ(r.percent, c.level);
+        EXPECT_EQ(r.charging, c.charging);
+        // The empty slots each held the scan for their own window.
+        EXPECT_GE(s.deviceMs, 3 * 5000u);
+        for (const auto& slot : slots) EXPECT_EQ(slot->collection.openHandles(), 0);
+    }
+}
+
+// Silence costs every slot its own 5 s of 100 ms reads, one slot after the
+// other; reports without a level are heard and passed over for as long.
+TEST(SteamControllers, EachSilentSlotCostsItsOwnWindow) {
+    SimBus bus;
+    std::vector<std::unique_ptr<SimSteamController>> slots;
+    for (int slot = 1; slot <= 4; ++slot) slots.push_back(std::make_unique<SimSteamController>(bus, 0x1142, slot, true));
+    Scan s = run(bus, &ScanContext::scanSteamControllers);
+    EXPECT_TRUE(s.ctx.readings.empty());
+    EXPECT_GE(s.deviceMs, 4 * 5000u);
+    EXPECT_LE(s.deviceMs, 4 * 5000u + 4);
+    uint64_t lastOpen = 0;
+    for (const auto& slot : slots) {
+        std::vector<uint64_t> reads;
+        for (const SimRequest& q : slot->collection.requests)
+            if (q.kind == K::Read) reads.push_back(q.time);
+        const std::optional<uint64_t> open = slot->firstReadOpen();
+        ASSERT_TRUE(open.has_value());
+        // One slot after the other, never two at once.
+        EXPECT_GE(*open, lastOpen + (lastOpen ? 5000 : 0));
+        lastOpen = *open;
+        ASSERT_GE(reads.size(), 2u);
+        // Each read waits its 100 ms, after the transfer's own millisecond.
+        size_t otherSpacing = 0;
+        for (size_t i = 0; i + 2 < reads.size(); ++i) otherSpacing += reads[i + 1] - reads[i] != 101u;
+        EXPECT_EQ(otherSpacing, 0u) << "the first two reads came " << reads[1] - reads[0] << " ms apart";
+        EXPECT_EQ(slot->collection.openHandles(), 0);
+    }
 
     // A level above 100 is no level: the frames are heard and passed over.
     SimBus odd;
@@ -283,6 +344,41 @@ TEST(SteamControllers, IdleSlotsHoldTheWindowExceptInWaitMode) {
     Scan h = run(odd, &ScanContext::scanSteamControllers);
     EXPECT_TRUE(h.ctx.readings.empty());
     expectWindow(h.deviceMs, 5000);
+}
+
+// The newer adapter's empty slot ends with its first read, whether that read
+// waits its 250 ms for nothing or fails because the adapter went away; a
+// slot whose controller streams is still read.
+TEST(SteamControllers, AWaitModeSlotWhoseFirstReadBringsNothingEndsThere) {
+    struct Case {
+        const char* what;
+        bool pulledOut;
+        uint64_t costMs;
+    } cases[] = {
+        {"an empty slot", false, 250},
+        {"an adapter pulled out", true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SimBus bus;
+        SimSteamController slot(bus, 0x1304, 1, true);
+        SimSteamController live(bus, 0x1304, 2);
+        live.level = 55;
+        if (c.pulledOut) slot.pulledOutOnceOpened();
+        ScanContext ctx;
+        ctx.interfaces = enumerateHidInterfaces();
+        const uint64_t start = bus.now();
+        ctx.scanSteamControllers();
+        ASSERT_EQ(ctx.readings.size(), 1u);
+        EXPECT_EQ(ctx.readings[0].key, L"steam:1304:" + pathHashText(live.collection.path));
+        EXPECT_EQ(ctx.readings[0].percent, 55);
+        EXPECT_EQ(slot.collection.count(K::Read), 1);
+        EXPECT_EQ(slot.collection.openHandles(), 0);
+        // The live slot's window opened as soon as the empty one's first read ended.
+        const std::optional<uint64_t> open = live.firstReadOpen();
+        ASSERT_TRUE(open.has_value());
+        expectWindow(*open - start, c.costMs);
+    }
 }
 
 }  // namespace

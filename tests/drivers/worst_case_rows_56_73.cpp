@@ -187,14 +187,13 @@ const WorstCaseRow kRows[] = {
      500, 2},
     // The 350 ms listen.
     {57, 0, "Switch Pro", {0x057E, 0x2009, L"Pro Controller", {{-1, 0, 0x01, 0x04, 64, 64, 0}}}, nullptr, 350, 1},
-    // 5000 ms per collection by the protocol, but an adapter's four collections are listened to
-    // within one 5000 ms window: each still hears every report it would alone, one after another;
-    // each collection's listen.
+    // An adapter's four slots, one after another, each listened to for its own 5000 ms: each
+    // collection's listen.
     {58, 0, "Steam",
      {0x28DE, 0x1142, L"Valve Software Wired Controller",
       {{1, 0, 0xFF00, 0x01, 65, 65, 65}, {2, 0, 0xFF00, 0x01, 65, 65, 65}, {3, 0, 0xFF00, 0x01, 65, 65, 65},
        {4, 0, 0xFF00, 0x01, 65, 65, 65}},
-      Feature::Zeros}, nullptr, 5000, 4, "GameControllersChain.SteamBatteryFrameAtTheEndOfTheListen"},
+      Feature::Zeros}, nullptr, 4 * 5000, 4, "GameControllersChain.SteamBatteryFrameAtTheLastReadOfItsWindow"},
     // The request's 500 ms write, then its 800 ms reply window: the write and the listen.
     {59, 0, "GameSir Nova", {0x3537, 0x1098, L"GameSir Nova", {{0, 0, 0x01, 0x05, 20, 0, 0}, {1, 0, 0xFF7A, 0x01, 32, 32, 0}}}, nullptr,
      500 + 800, 2},

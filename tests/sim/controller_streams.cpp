@@ -61,7 +61,7 @@ SimSwitchProPad::SimSwitchProPad(SimBus& bus, int instance)
 }
 
 SimSteamController::SimSteamController(SimBus& bus, uint16_t pid, int slot, bool idle, int instance,
-                                       uint64_t batteryFirstMs)
+                                       SimSteamPace pace)
     : collection(bus.add(simHidPath(kValve, pid, pid == 0x1302 || pid == 0x1303 ? 2 : slot, 0, instance), kValve, pid,
                          0xFF00, 0x0001, 65, 65, 65)),
       pid_(pid) {
@@ -74,8 +74,25 @@ SimSteamController::SimSteamController(SimBus& bus, uint16_t pid, int slot, bool
             r.resize(65, 0);
             return r;
         },
-        3, kStatePeriodMs);
-    collection.streamInputForever([this] { return batteryFrame(); }, batteryFirstMs, kBatteryPeriodMs);
+        3, pace.stateEveryMs);
+    collection.streamInputForever([this] { return batteryFrame(); }, pace.batteryFirstMs, kBatteryPeriodMs);
+}
+
+void SimSteamController::pulledOutOnceOpened() {
+    // An endless stream runs only while a handle reads the collection: its
+    // first tick after the open is the moment the adapter goes.
+    collection.streamInputForever(
+        [this] {
+            collection.unplug();
+            return Bytes{};
+        },
+        0, 1);
+}
+
+std::optional<uint64_t> SimSteamController::firstReadOpen() const {
+    for (const SimRequest& q : collection.requests)
+        if (q.kind == SimRequest::Open && (q.access & GENERIC_READ)) return q.time;
+    return std::nullopt;
 }
 
 Bytes SimSteamController::batteryFrame() const {

@@ -10,6 +10,7 @@
 #include "tests/sim/sim_bus.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 enum class SimPadLink { Cable, Bluetooth, Adapter };
@@ -41,20 +42,32 @@ public:
     static constexpr uint64_t kPeriodMs = 15;
 };
 
+// How a Steam controller paces its stream: state frames every stateEveryMs,
+// and its battery frame once a second, the first one batteryFirstMs after it
+// is plugged in (or paired).
+struct SimSteamPace {
+    uint64_t stateEveryMs = 50;
+    uint64_t batteryFirstMs = 420;
+};
+
 // A Steam controller's vendor collection: on its cable (0x1302), over
 // Bluetooth (0x1303), or one slot of a wireless adapter (0x1142, 0x1304,
-// 0x1305). A slot without a controller sends nothing. The controller sends
-// state frames often and its battery frame once a second, the first one
-// batteryFirstMs after it is plugged in (or paired).
+// 0x1305). A slot without a controller sends nothing. Like every HID
+// collection, each open handle keeps the last 32 reports it has not read.
 class SimSteamController {
 public:
     SimSteamController(SimBus& bus, uint16_t pid, int slot = 1, bool idle = false, int instance = 0,
-                       uint64_t batteryFirstMs = 420);
+                       SimSteamPace pace = {});
     uint8_t level = 80;
     bool charging = false;
     SimCollection& collection;
-    static constexpr uint64_t kStatePeriodMs = 50;
     static constexpr uint64_t kBatteryPeriodMs = 1000;
+
+    // The adapter is pulled out as soon as a host has opened this slot: the
+    // open works, the reads on it fail.
+    void pulledOutOnceOpened();
+    // When a host first opened the slot to read it; nothing when none did.
+    std::optional<uint64_t> firstReadOpen() const;
 
 private:
     Bytes batteryFrame() const;
