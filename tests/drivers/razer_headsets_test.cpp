@@ -1,7 +1,6 @@
 // Razer headsets through their simulated receivers: the six dialects of the
 // headset driver, the Barracuda Pro, and the V3 families' five-minute cache.
 #include "drivers/razer_headsets.h"
-#include "devices/deadline.h"
 #include "devices/scan_context.h"
 #include "tests/drivers/chain_rows.h"
 #include "tests/sim/bytes.h"
@@ -301,8 +300,8 @@ TEST_F(RazerHeadsets, BarracudaProSlowToGiveItsLevelStillGetsItsChargingAsked) {
     SimPaPiReceiver receiver(bus, 0x053A, Carrier::A);
     receiver.level = 70;
     receiver.charging = true;
-    // Two level queries go unanswered; the third is answered about 2.4 s into
-    // the read, close to the budget, and the charging query as slowly.
+    // Two level queries go unanswered; the third is answered 500 ms after its
+    // write, in the fourth of its six reads, and the charging query as slowly.
     receiver.levelQueriesUnanswered = 2;
     receiver.replyDelayMs = 500;
     scan();
