@@ -82,14 +82,12 @@ const Feature83Variant kFeature83Arbiter = {100, 60, 0, 3, 2, judgeFeature83Arbi
 const Feature83Variant kFeature83Wlmouse = {60, 60, 0, 6, 2, judgeFeature83Wlmouse};
 const Feature83Variant kFeature83Lamzu = {100, 100, 0, 1, 1, judgeFeature83Lamzu};
 
-std::optional<Feature83Reply> feature83Exchange(HidDevice& device, const Feature83Variant& variant,
-                                                const Deadline& budget) {
+std::optional<Feature83Reply> feature83Exchange(HidDevice& device, const Feature83Variant& variant) {
     const Bytes request = feature83Request();
     for (int send = 0; send < variant.sends; ++send) {
         if (send > 0 && variant.resendWaitMs > 0) win32().Sleep(variant.resendWaitMs);
-        if (budget.passed() || !device.setFeature(request)) return std::nullopt;
+        if (!device.setFeature(request)) return std::nullopt;
         for (int read = 0; read < variant.readsPerSend; ++read) {
-            if (budget.passed()) return std::nullopt;
             win32().Sleep(read == 0 ? variant.firstWaitMs : variant.furtherWaitMs);
             Bytes reply;
             if (!device.getFeature(0, reply)) return std::nullopt;

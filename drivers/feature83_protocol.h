@@ -6,7 +6,6 @@
 // where its fields sit (some drop the report id, so everything moves one byte
 // earlier). Each driver's differences are one Feature83Variant; the exchange
 // itself is written once, here.
-#include "devices/deadline.h"
 #include "devices/hid_device.h"
 
 #include <cstdint>
@@ -70,7 +69,5 @@ Feature83Verdict judgeFeature83Lamzu(const Bytes& reply, bool lastSend, Feature8
 
 // Sends the request on a collection opened with openNoAccess and reads the
 // reply as the variant says. Nothing when a send or read fails, a judge ends
-// the attempt, every read was unusable, or the budget passed before the next
-// send or read.
-std::optional<Feature83Reply> feature83Exchange(HidDevice& device, const Feature83Variant& variant,
-                                                const Deadline& budget = Deadline::never());
+// the attempt, or every read was unusable.
+std::optional<Feature83Reply> feature83Exchange(HidDevice& device, const Feature83Variant& variant);

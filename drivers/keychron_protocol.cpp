@@ -22,16 +22,16 @@ Bytes keychronTransactFrame(uint8_t cmd, uint8_t arg) {
     return report;
 }
 
-bool keychronEchoCommand(HidDevice& device, std::span<const uint8_t> command, Bytes& reply, const Deadline& budget) {
+bool keychronEchoCommand(HidDevice& device, std::span<const uint8_t> command, Bytes& reply) {
     Bytes request(kEchoReportLength, 0);
     std::copy_n(command.begin(), std::min(command.size(), kEchoReportLength - 1), request.begin() + 1);
     const auto echoes = [&](const Bytes& report) {
         return report.size() > command.size() + 1 && std::equal(command.begin(), command.end(), report.begin());
     };
-    return requestReply(device, request, echoes, reply, kKeychronReplyMs, budget);
+    return requestReply(device, request, echoes, reply, kKeychronReplyMs);
 }
 
-bool keychronTransact(HidDevice& device, uint8_t cmd, Bytes& reply, uint8_t arg, const Deadline& budget) {
+bool keychronTransact(HidDevice& device, uint8_t cmd, Bytes& reply, uint8_t arg) {
     const auto answers = [&](const Bytes& report) { return report.size() > 12 && report[0] == cmd && report[3] == arg; };
-    return requestReply(device, keychronTransactFrame(cmd, arg), answers, reply, kKeychronReplyMs, budget);
+    return requestReply(device, keychronTransactFrame(cmd, arg), answers, reply, kKeychronReplyMs);
 }

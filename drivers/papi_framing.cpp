@@ -112,7 +112,7 @@ bool RazerHeadsetChannel::transact(uint8_t command, std::span<const uint8_t> pay
         if (!device.writeOutput(report, kWriteTimeoutMs) || !device.getInputReport(kPaCarrierBId, ack)) return false;
         if (ack.size() < 2) return false;
         if (ack[1] == kAccepted) return true;
-        if (ack[1] != kBusy || send == kCarrierBSends || budget.passed()) return false;
+        if (ack[1] != kBusy || send == kCarrierBSends) return false;
         win32().Sleep(kBusyPauseMs);
     }
     return false;
@@ -127,7 +127,7 @@ bool RazerHeadsetChannel::awaitReply(uint32_t limitMs, const std::function<bool(
     };
     if (decided()) return true;
     bool answered = false;
-    listenForInput(device, budget.within(limitMs), [&](const Bytes& report) {
+    listenForInput(device, Deadline::after(limitMs), [&](const Bytes& report) {
         if (report.size() < 2) return true;  // a broken read ends the request
         if (appendReplyPiece(report, carrierA, replyStream)) answered = decided();
         return answered;

@@ -61,8 +61,6 @@ public:
     Bytes replyStream;     // reply payload bytes not yet consumed
     uint8_t sequence = 0;  // last sequence number used
     bool carrierA = true;  // false: carrier B
-    // No request waits past this.
-    Deadline budget{~uint64_t{0}};
 
     // Sends one PA frame with the next sequence number (1..127, then 1 again).
     bool transact(uint8_t command, std::span<const uint8_t> payload);

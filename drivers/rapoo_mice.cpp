@@ -145,7 +145,8 @@ void ScanContext::scanRapooMice() {
         const HidInterfaceInfo* from = nullptr;
         for (const auto& info : interfaces) {
             if (!isStatusCollection(info, pid)) continue;
-            // One window for each receiver, however many status collections it has.
+            // Each status collection is read on its own, a kept one drained first,
+            // then up to 5 s of waiting; the first that gives a status ends the walk.
             const bool wasKept = kept.find(info.path) != nullptr;
             HidDevice* device = &kept.visit(info.path);
             if (!wasKept && !device->openReadWrite(info)) {

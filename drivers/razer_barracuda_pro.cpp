@@ -3,7 +3,6 @@
 // answers each property query in one input report. Once the receiver's
 // collection opens, the headset is always reported, as not connected when it
 // gives no level.
-#include "devices/deadline.h"
 #include "devices/scan_context.h"
 #include "drivers/papi_framing.h"
 
@@ -19,7 +18,7 @@ constexpr int32_t kDrainReadMs = 20;
 constexpr int kDrainReports = 8;
 constexpr int kQueryAttempts = 4;
 constexpr int kQueryReads = 6;
-constexpr uint32_t kQueryReadMs = 150;
+constexpr int32_t kQueryReadMs = 150;
 constexpr int kModeAttempts = 3;
 constexpr DWORD kModeRetryPauseMs = 150;  // times the attempt number
 constexpr DWORD kSettleMs = 50;
@@ -48,22 +47,25 @@ void barracudaDrainInput(HidDevice& device) {
 }
 
 // The property's value, or -1. The reply is one carrier A piece holding a
-// whole PI frame, which starts at byte 3.
+// whole PI frame, which starts at byte 3. Each attempt reads a fixed number of
+// times: a report that is not the answer uses a read up as a silent one does,
+// so a receiver chattering about other things does not stretch the attempt.
 int32_t barracudaProQuery(HidDevice& device, uint8_t id) {
     const uint8_t payload[] = {0x03, id, 0x00, 0x00};
     const Bytes request = toBytes(buildCarrierA(buildPaFrame(kPaCommandProperty, kFixedSequence, payload)));
     for (int attempt = 0; attempt < kQueryAttempts; ++attempt) {
         barracudaDrainInput(device);
         if (!device.writeOutput(request, kWriteTimeoutMs)) return -1;
-        int32_t value = -1;
-        int reads = 0;
-        listenForInput(device, Deadline::after(kQueryReads * kQueryReadMs), [&](const Bytes& reply) {
+        for (int read = 0; read < kQueryReads; ++read) {
+            Bytes reply;
+            if (device.readInput(reply, kQueryReadMs) < 0) {
+                if (device.lastReadFailed()) return -1;  // the receiver went away
+                continue;
+            }
             if (reply.size() > 16 && reply[13] == id && (reply[14] == 1 || reply[14] == 2) && reply[15] >= 1 &&
                 reply[15] <= 32)
-                value = reply[16];
-            return value >= 0 || ++reads == kQueryReads;
-        });
-        if (value >= 0) return value;
+                return reply[16];
+        }
     }
     return -1;
 }

@@ -1,5 +1,7 @@
 #include "drivers/toolkit.h"
 
+#include "devices/deadline.h"
+
 #include <cassert>
 #include <cstdio>
 #include <cwctype>
@@ -59,11 +61,10 @@ DeviceKind kindFromName(const std::wstring& name) {
 }
 
 bool requestReply(HidDevice& device, const Bytes& request, const std::function<bool(const Bytes&)>& matches,
-                  Bytes& reply, uint32_t timeoutMs, const Deadline& budget) {
-    if (budget.passed()) return false;
+                  Bytes& reply, uint32_t timeoutMs) {
     device.flush();
     if (!device.writeOutput(request, kRequestWriteTimeoutMs)) return false;
-    return listenForInput(device, budget.within(timeoutMs), [&](const Bytes& report) {
+    return listenForInput(device, Deadline::after(timeoutMs), [&](const Bytes& report) {
         if (!matches(report)) return false;
         reply = report;
         return true;
@@ -83,14 +84,10 @@ uint8_t xorBytes(const Bytes& bytes, size_t first, size_t last) {
 }
 
 PollResult pollFeatureReply(HidDevice& device, const Bytes& request, uint8_t replyId, std::span<const uint32_t> waitsMs,
-                            const std::function<PollVerdict(const Bytes&)>& judge, Bytes& reply,
-                            const Deadline& budget) {
+                            const std::function<PollVerdict(const Bytes&)>& judge, Bytes& reply) {
     reply.clear();
-    if (budget.passed() || !device.setFeature(request)) return PollResult::Failed;
+    if (!device.setFeature(request)) return PollResult::Failed;
     for (uint32_t wait : waitsMs) {
-        // A wait cut short would read too early: a caller's deadline without
-        // the time for the whole wait gives the device up.
-        if (budget.remainingMs() < wait) return PollResult::Failed;
         win32().Sleep(wait);
         if (!device.getFeature(replyId, reply)) reply.clear();
         switch (judge(reply)) {

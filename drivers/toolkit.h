@@ -1,6 +1,5 @@
 #pragma once
 // Small helpers that drivers of many vendors share.
-#include "devices/deadline.h"
 #include "devices/device_reading.h"
 #include "devices/hid_device.h"
 
@@ -39,12 +38,11 @@ inline constexpr int32_t kRequestWriteTimeoutMs = 500;
 
 // The exchange most vendor protocols are made of: drop stale input reports,
 // write the request (padded to the output length), then listen until a report
-// satisfies matches, for at most timeoutMs and never past budget, whatever
-// the device sends. True with
-// that report in reply (the leading 0 of id-less reports dropped); false when
-// the write fails or nothing matching arrives in time.
+// satisfies matches, for at most timeoutMs, whatever the device sends. True
+// with that report in reply (the leading 0 of id-less reports dropped); false
+// when the write fails or nothing matching arrives in time.
 bool requestReply(HidDevice& device, const Bytes& request, const std::function<bool(const Bytes&)>& matches,
-                  Bytes& reply, uint32_t timeoutMs, const Deadline& budget = Deadline::never());
+                  Bytes& reply, uint32_t timeoutMs);
 
 // The plain sum of bytes[first, last) (clipped to the buffer), for the
 // checksums vendor protocols put in their requests; callers keep as many low
@@ -64,11 +62,9 @@ enum class PollResult { Taken, Exhausted, Failed };
 // request, then read feature report replyId once after each wait of waitsMs
 // and hand it to judge (a failed read is judged as an empty reply). Taken: the
 // reply judge took is in reply. Exhausted: every read was skipped; the last
-// one is in reply. Failed: the send failed, judge gave up, or budget has no
-// room for the next wait (no wait runs past it).
+// one is in reply. Failed: the send failed or judge gave up.
 PollResult pollFeatureReply(HidDevice& device, const Bytes& request, uint8_t replyId, std::span<const uint32_t> waitsMs,
-                            const std::function<PollVerdict(const Bytes&)>& judge, Bytes& reply,
-                            const Deadline& budget = Deadline::never());
+                            const std::function<PollVerdict(const Bytes&)>& judge, Bytes& reply);
 
 // One report length a selector tests, the report-id byte included: a plain
 // number is a minimum (0, the default, accepts every length); exactly(n)

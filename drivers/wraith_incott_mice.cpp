@@ -103,8 +103,8 @@ bool wraithRequestReply(HidDevice& device, uint8_t v) {
 // with it in status) or timeoutMs passed.
 void wraithWaitStatus(bool& found, std::span<HidDevice* const> devices, Bytes& status, uint32_t timeoutMs) {
     if (found) return;
-    // A status device that went away fails its reads at once; the listener
-    // still waits out each slice, so the wait ends at its time-out.
+    // A status device that went away fails its reads at once and is read no
+    // more; once every one has gone the wait ends, as nothing more can come.
     found = listenForInput(
         devices, Deadline::after(timeoutMs),
         [&](HidDevice&, const Bytes& report) {

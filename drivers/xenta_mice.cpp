@@ -170,7 +170,8 @@ void ScanContext::scanXentaMice() {
     for (const uint16_t pid : kXentaPids) {
         if (isClaimed(kXenta, pid)) continue;
         for (const HidInterfaceInfo* info : findCollections(interfaces, kXenta, pid, kXentaSelector)) {
-            // One window for each receiver, however many collections it has.
+            // Each collection has its own wait: up to 5 s for a new one's first
+            // frames, only what has queued for a kept one.
             XentaState& state = xentaStates.visit(info->path);
             const bool isNew = !state.device.isOpen();
             if (isNew && !state.device.openReadOnly(*info)) {

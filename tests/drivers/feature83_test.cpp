@@ -98,7 +98,7 @@ TEST(Feature83Protocol, SendsReadsAndWaitsOfEachVariant) {
         HidDevice device;
         ASSERT_TRUE(device.openNoAccess(enumerateHidInterfaces().back()));
         const uint64_t start = bus.now();
-        EXPECT_FALSE(feature83Exchange(device, c.variant, Deadline::never()));
+        EXPECT_FALSE(feature83Exchange(device, c.variant));
         EXPECT_EQ(mouse.vendor->count(K::SetFeature), c.sends);
         EXPECT_EQ(mouse.vendor->count(K::GetFeature), c.reads);
         // Each control request costs the bus a millisecond besides the sleeps.
@@ -113,32 +113,20 @@ TEST(Feature83Protocol, AReplyAfterBusyReadsAndAFailedGetEndingAtOnce) {
     mouse.level = 42;
     HidDevice device;
     ASSERT_TRUE(device.openNoAccess(enumerateHidInterfaces().back()));
-    auto reply = feature83Exchange(device, kFeature83Arbiter, Deadline::never());
+    auto reply = feature83Exchange(device, kFeature83Arbiter);
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->level, 42);
     EXPECT_EQ(mouse.vendor->count(K::SetFeature), 1);
     EXPECT_EQ(mouse.vendor->count(K::GetFeature), 3);
 
     mouse.behaviour = SimFeature83Mouse::Behaviour::FailsGet;
-    EXPECT_FALSE(feature83Exchange(device, kFeature83Wlmouse, Deadline::never()));
+    EXPECT_FALSE(feature83Exchange(device, kFeature83Wlmouse));
     EXPECT_EQ(mouse.vendor->count(K::SetFeature), 2);
     EXPECT_EQ(mouse.vendor->count(K::GetFeature), 4);
 
     mouse.behaviour = SimFeature83Mouse::Behaviour::FailsSet;
-    EXPECT_FALSE(feature83Exchange(device, kFeature83Wlmouse, Deadline::never()));
+    EXPECT_FALSE(feature83Exchange(device, kFeature83Wlmouse));
     EXPECT_EQ(mouse.vendor->count(K::GetFeature), 4);  // nothing read after a failed send
-}
-
-TEST(Feature83Protocol, NoSendOrReadStartsAfterTheBudget) {
-    SimBus bus;
-    SimFeature83Mouse mouse(bus, 0x1234, 0x0001);
-    mouse.behaviour = SimFeature83Mouse::Behaviour::Silent;
-    HidDevice device;
-    ASSERT_TRUE(device.openNoAccess(enumerateHidInterfaces().back()));
-    EXPECT_FALSE(feature83Exchange(device, kFeature83Wlmouse, Deadline::after(100)));
-    // Reads at 61 and 122 ms; by then the budget has passed.
-    EXPECT_EQ(mouse.vendor->count(K::GetFeature), 2);
-    EXPECT_EQ(mouse.vendor->count(K::SetFeature), 1);
 }
 
 // --- The vendor-table driver ---------------------------------------------------

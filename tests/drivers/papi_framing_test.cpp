@@ -163,15 +163,4 @@ TEST_F(PaPiChannel, PropertyWithoutValueOrHeadsetIsMinusOne) {
     EXPECT_LT(bus.now() - start, 1100u);
 }
 
-TEST_F(PaPiChannel, BudgetEndsTheWait) {
-    SimPaPiReceiver receiver(bus, 0x0552, Carrier::A);
-    receiver.headsetOn = false;
-    RazerHeadsetChannel channel = open(receiver);
-    channel.budget = Deadline::after(300);
-    const uint64_t start = bus.now();
-    ASSERT_TRUE(channel.setQueryMode(1));
-    EXPECT_EQ(channel.queryProperty(kPaPropertyLevel), -1);
-    EXPECT_LT(bus.now() - start, 330u);
-}
-
 }  // namespace

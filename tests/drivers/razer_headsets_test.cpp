@@ -1,7 +1,6 @@
 // Razer headsets through their simulated receivers: the six dialects of the
 // headset driver, the Barracuda Pro, and the V3 families' five-minute cache.
 #include "drivers/razer_headsets.h"
-#include "devices/deadline.h"
 #include "devices/scan_context.h"
 #include "tests/drivers/chain_rows.h"
 #include "tests/sim/bytes.h"
@@ -301,8 +300,8 @@ TEST_F(RazerHeadsets, BarracudaProSlowToGiveItsLevelStillGetsItsChargingAsked) {
     SimPaPiReceiver receiver(bus, 0x053A, Carrier::A);
     receiver.level = 70;
     receiver.charging = true;
-    // Two level queries go unanswered; the third is answered about 2.4 s into
-    // the read, close to the budget, and the charging query as slowly.
+    // Two level queries go unanswered; the third is answered 500 ms after its
+    // write, in the fourth of its six reads, and the charging query as slowly.
     receiver.levelQueriesUnanswered = 2;
     receiver.replyDelayMs = 500;
     scan();
@@ -337,6 +336,38 @@ TEST_F(RazerHeadsets, BarracudaProAnsweringTheLastReadOfItsLastLevelQueryIsRead)
     EXPECT_TRUE(r.connected);
     EXPECT_TRUE(r.charging);
     EXPECT_EQ(receiver.frames.size(), 7u);  // mode on, four level queries, charging, mode off
+}
+
+// Reads of the collection between each write and the next.
+std::vector<int> readsAfterEachWrite(const SimCollection& c) {
+    std::vector<int> counts;
+    for (const auto& r : c.requests) {
+        if (r.kind == K::Write) counts.push_back(0);
+        else if (r.kind == K::Read && !counts.empty()) ++counts.back();
+    }
+    return counts;
+}
+
+TEST_F(RazerHeadsets, BarracudaProReceiverPushingOtherPropertiesCostsOnlyItsSixReadsPerQuery) {
+    // Each property query is met at once by five frames about other
+    // properties, and never by its answer: each uses a read up.
+    SimPaPiReceiver receiver(bus, 0x053A, Carrier::A);
+    receiver.headsetOn = false;
+    receiver.pushedProperties = {0x20, 0x22, 0x23, 0x24, 0x25};
+    const uint64_t start = bus.now();
+    scan();
+    EXPECT_FALSE(only().connected);
+    EXPECT_EQ(only().percent, -1);
+    EXPECT_EQ(receiver.frames.size(), 6u);  // mode on, four level queries, mode off
+    // After the mode write the first drain takes the mode reply; after each
+    // query its six reads, then the next drain's silent one.
+    EXPECT_EQ(readsAfterEachWrite(receiver.collection), (std::vector<int>{2, 7, 7, 7, 7, 0}));
+    // Each drain's silent 20 ms read, the 50 ms settle, and per query five
+    // reads that come at once and one silent 150 ms read. The transfers: six
+    // writes, the mode reply and the twenty pushed frames.
+    const uint64_t waits = 20 + 50 + 4 * (20 + 150) + 20;
+    EXPECT_GE(bus.now() - start, waits);
+    EXPECT_LE(bus.now() - start, waits + (6 + 1 + 4 * 5) * kTransferAllowanceMs);
 }
 
 TEST_F(RazerHeadsets, BarracudaProWhoseHeadsetIsOffIsKnownButNotConnected) {

@@ -145,14 +145,23 @@ TEST_F(RazerPeripherals, FailedOrSilentDevicesStayUnclaimed) {
     for (uint8_t id : {0x1F, 0x3F, 0xFF, 0x08, 0x9F})
         failing.statuses[id] = {id == 0x08 ? uint8_t{5} : uint8_t{3}};
     SimRazerControlDevice silent(bus, 0x00AB, L"Razer Basilisk V3");
-    const uint64_t start = bus.now();
     scan();
     EXPECT_TRUE(ctx.readings.empty());
     EXPECT_FALSE(ctx.isClaimed(0x1532, 0x00B7));
     EXPECT_FALSE(ctx.isClaimed(0x1532, 0x00AB));
-    // Failed: each id answers at once. Silent: every id's eight cycles, within the budget.
-    EXPECT_EQ(failing.requests().size(), 5u);
-    EXPECT_LE(bus.now() - start, 2 * 2'000u + 400u);
+    // An unlisted pid tries five transaction ids of up to eight cycles, the
+    // first pausing 15 ms and the others 40 ms: a device's longest level
+    // query. The failing device's ids each answer after their first pause;
+    // the silent device costs the longest query, and nothing more.
+    constexpr uint64_t kIds = 5, kCycles = 8, kFirstPauseMs = 15, kLaterPauseMs = 40;
+    constexpr uint64_t kLongestLevelQueryMs = kIds * (kFirstPauseMs + (kCycles - 1) * kLaterPauseMs);
+    const uint64_t waits = kIds * kFirstPauseMs + kLongestLevelQueryMs;
+    EXPECT_EQ(failing.requests().size(), kIds);
+    EXPECT_EQ(silent.requests().size(), kIds * kCycles);
+    // A set and a get per cycle, each a millisecond on the bus.
+    const uint64_t transfers = 2 * (kIds + kIds * kCycles);
+    EXPECT_GE(elapsed(), waits);
+    EXPECT_LE(elapsed(), waits + transfers);
 }
 
 TEST_F(RazerPeripherals, NamesLoseTheirLinkEndings) {

@@ -132,13 +132,10 @@ TEST(RequestReply, FlushesWritesAndTakesTheFirstMatchingReportInTime) {
     EXPECT_EQ(reply, hex("0F 20 37 00 00 00 00 00"));
     EXPECT_EQ(c.sent(SimRequest::Write).back(), hex("00 0F 20 00 00 00 00 00 00"));
 
-    // No answer: false after the time-out; a spent budget sends nothing.
+    // No answer: false after the time-out.
     const uint64_t start = bus.now();
     EXPECT_FALSE(requestReply(dev, hex("00 10"), isAnswer, reply, 300));
     EXPECT_GE(bus.now() - start, 300u);
-    const int writes = c.count(SimRequest::Write);
-    EXPECT_FALSE(requestReply(dev, hex("00 0F 20"), isAnswer, reply, 300, Deadline::after(0)));
-    EXPECT_EQ(c.count(SimRequest::Write), writes);
 }
 
 // A device streaming replies that never match costs every request its whole
@@ -163,9 +160,8 @@ TEST(RequestReply, AnUnmatchedStreamCostsEachRequestItsTimeOut) {
 }
 
 // Every wait is waited whole: a device that never gets ready costs all of
-// them, and only a caller's deadline without room for the next wait ends the
-// poll before it.
-TEST(PollFeatureReply, WaitsEveryWaitUnlessTheCallersDeadlineHasNoRoom) {
+// them, and one that gets ready is taken.
+TEST(PollFeatureReply, WaitsEveryWaitUntilTheReplyIsTaken) {
     SimBus bus;
     auto& c = bus.add(simHidPath(0x1234, 0x0002, 1), 0x1234, 0x0002, 0xFF00, 1, 0, 0, 9);
     bool ready = false;
@@ -178,16 +174,10 @@ TEST(PollFeatureReply, WaitsEveryWaitUnlessTheCallersDeadlineHasNoRoom) {
     const uint32_t waits[] = {1000, 1000, 1000};
     const auto judge = [](const Bytes& r) { return r.size() > 1 && r[1] ? PollVerdict::Take : PollVerdict::Skip; };
     Bytes reply;
-    uint64_t start = bus.now();
+    const uint64_t start = bus.now();
     EXPECT_EQ(pollFeatureReply(dev, hex("05"), 5, waits, judge, reply), PollResult::Exhausted);
     EXPECT_GE(bus.now() - start, 3000u);
     EXPECT_LT(bus.now() - start, 3100u);
-
-    // Two whole waits fit the deadline, the third does not and is not begun.
-    start = bus.now();
-    EXPECT_EQ(pollFeatureReply(dev, hex("05"), 5, waits, judge, reply, Deadline::after(2500)), PollResult::Failed);
-    EXPECT_GE(bus.now() - start, 2000u);
-    EXPECT_LT(bus.now() - start, 2100u);
 
     ready = true;
     EXPECT_EQ(pollFeatureReply(dev, hex("05"), 5, waits, judge, reply), PollResult::Taken);

@@ -112,6 +112,12 @@ void SimPaPiReceiver::answer(const Bytes& frame) {
         send(piFrame(0x0E, {0x0E, static_cast<uint8_t>(echoBit7 ? sequence | 0x80 : sequence), 0x00}));
         return;
     }
+    if (command == 0x08 && payload.size() >= 2 && payload[0] == 0x03) {
+        uint64_t at = 1;
+        for (uint8_t pushed : pushedProperties)
+            for (const Bytes& piece : pieces(carrier, piFrame(0x08, {pushed, 0x01, 0x01, 0x00}), pieceSize))
+                collection.queueInput(piece, at++);
+    }
     if (command == 0x08 && payload.size() >= 2 && payload[0] == 0x03 && headsetOn && queryMode) {
         const uint8_t id = payload[1];
         if (id == 0x21 && levelQueriesUnanswered > 0) {

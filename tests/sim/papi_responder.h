@@ -39,6 +39,11 @@ public:
     // one, as a headset that is slow to wake does.
     int levelQueriesUnanswered = 0;
 
+    // Properties the receiver pushes on its own at once after every property
+    // query, each in a frame of its own, before the answer (if the headset
+    // gives one).
+    std::vector<uint8_t> pushedProperties;
+
     // Carrier B: acknowledgements for the next reports, then 'O'. A busy
     // receiver drops the frame it was sent.
     std::deque<uint8_t> acks;
