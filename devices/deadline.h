@@ -16,7 +16,6 @@ class Deadline {
 public:
     explicit Deadline(uint64_t tick) : at_(tick) {}
     static Deadline after(uint64_t ms) { return Deadline(win32().GetTickCount64() + ms); }
-    static Deadline never() { return Deadline(~uint64_t{0}); }
 
     bool passed() const { return win32().GetTickCount64() >= at_; }
     // Milliseconds left, 0 once passed; fits a wait's DWORD time-out.
