@@ -13,8 +13,9 @@ namespace {
 
 using namespace worst_case_names;
 
-// HID++ junk down its longest path: the row's mouse, which does not answer
-// for itself, so the scan asks six slots behind it; in each a device that
+// HID++ junk down its longest path: a receiver that names itself as the
+// row's mouse (no "Receiver" in its product string) and does not answer for
+// itself, so the scan pings it and then asks its six slots; in each a device that
 // announces a name of 255 characters and hands it out one character per
 // reply, lists four battery features of which only the last answers, and a
 // unit id. Every answer comes in the short report as the time-out of its
