@@ -91,6 +91,28 @@ TEST_F(FinalmouseDesk, SlowWritesAndALevelAtTheEndOfTheListening) {
     }
 }
 
+// A Starlight X is tried on each vendor collection in turn, usage 1 first,
+// each with its two requests and its own second of listening: with every
+// write taking its whole 500 ms and the first collection silent, a level the
+// second one sends as its second ends is read.
+TEST_F(FinalmouseDesk, StarlightXWhoseLastCollectionAnswersAtItsLastReadIsRead) {
+    bus.add(simHidPath(0x361D, 0x0300, 0, 0), 0x361D, 0x0300, 0x01, 0x02, 8, 0, 0);
+    SimCollection& first = bus.add(simHidPath(0x361D, 0x0300, 1, 1), 0x361D, 0x0300, 0xFF00, 0x01, 8, 8, 0);
+    SimCollection& last = bus.add(simHidPath(0x361D, 0x0300, 1, 2), 0x361D, 0x0300, 0xFF00, 0x02, 8, 8, 0);
+    SimFinalmouseReceiver silent(first, 0x01, 0x02);
+    SimFinalmouseReceiver answering(last, 0x01, 0x02);
+    first.writeDelayMs = last.writeDelayMs = 500;
+    // From the stream request's write: the write, then the whole second.
+    answering.stream = {{500 + 1000, answering.level(60, 3950)}};
+    scan();
+    EXPECT_EQ(silent.written().size(), 2u);
+    EXPECT_EQ(answering.written().size(), 2u);
+    EXPECT_EQ(only().name, L"Finalmouse Starlight X");
+    EXPECT_EQ(only().percent, 60);
+    EXPECT_GE(elapsed(), 2 * (2 * 500 + 1000u));
+    EXPECT_LE(elapsed(), 2 * (2 * 500 + 1000u) + 10);
+}
+
 TEST_F(FinalmouseDesk, LevelWithoutChargingCutsTheWaitOnce) {
     SimFinalmouseReceiver receiver(addReceiver(0x0301), 0x01, 0x02);
     receiver.stream = {{100, receiver.level(77, 4100)}, {200, receiver.level(76, 4090)}, {400, receiver.charging(1)}};

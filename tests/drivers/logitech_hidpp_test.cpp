@@ -381,6 +381,31 @@ TEST_F(LogitechDesk, AHostileDeviceCostsItsOwnCallsAndNoMore) {
     EXPECT_EQ(mouse->percent, 40);
 }
 
+// The longest a device can make the name loop: 255 characters announced and
+// handed out one per reply, every write taking its whole 500 ms and every
+// answer coming in the short report as its call's time-out ends. Each call
+// is read, and so is the battery after them.
+TEST_F(LogitechDesk, NameHandedOutOneCharacterPerReplyAtEachLastReadIsRead) {
+    SimHidppDirect mouse(bus, 0xC08B, Link::Cable, L"G502 HERO Gaming Mouse");
+    mouse.repliesShort = true;
+    mouse.replyDelayOf = [](const Bytes& request) { return simHidppLastReadMs(request, 500); };
+    for (SimCollection* c : {mouse.shortCollection, mouse.longCollection}) c->writeDelayMs = 500;
+    std::string name;
+    for (int i = 0; i < 255; ++i) name += static_cast<char>('A' + i % 26);
+    mouse.device.withNameByCharacter(name, 3).withBattery(0x1004, hex("2D 00 00"));
+    const uint64_t start = bus.now();
+    scan();
+    const DeviceReading& r = only();
+    EXPECT_EQ(r.name, L"Logitech " + std::wstring(name.begin(), name.end()));
+    EXPECT_EQ(r.percent, 45);
+    // The probe ping and the ping, each its write and 400 ms; the name
+    // feature, its length, 255 name reads, the type, the battery feature and
+    // its call and the unit id's lookup, each its write and 500 ms.
+    constexpr uint64_t kPathMs = 2 * (500 + 400) + (1 + 1 + 255 + 1 + 2 + 1) * (500 + 500);
+    EXPECT_GE(bus.now() - start, kPathMs);
+    EXPECT_LE(bus.now() - start, kPathMs + 2 * kTransferAllowanceMs);
+}
+
 // Every battery feature's decoding, through a device that answers with the bytes.
 TEST(LogitechBattery, FeatureDecoding) {
     struct Case {

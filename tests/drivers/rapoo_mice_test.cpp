@@ -232,23 +232,38 @@ TEST_F(RapooMouse, SilentMouseCostsOneWaitAndKeepsItsHandle) {
     EXPECT_EQ(mouse.collection.openHandles(), 0);
 }
 
-// A kept handle with nothing queued costs its empty drain read and then the
-// whole 5 s wait: a mouse that speaks at the end of that wait is read.
+// A kept handle drains what queued, up to 64 reads of 30 ms, and then waits
+// its whole 5 s for a fresh report: a mouse that speaks at the end of that
+// wait is read, whether nothing was queued or it chattered through every
+// drain read with reports that do not parse, each as the read's time-out ends.
 TEST_F(RapooMouse, MouseThatSpeaksAtTheEndOfTheWaitIsRead) {
     SimRapooMouse mouse(bus, 0x1410);
     mouse.sendStatus(61, kOnBattery, 100);
     scanWith(&ScanContext::scanRapooMice);
     ASSERT_EQ(only().percent, 61);
 
-    bus.advance(60'000);
-    // Enumeration and the empty drain read take 32 ms; the wait's last
-    // moment is 5000 ms after them.
-    constexpr uint64_t kLastMomentMs = 32 + 5000;
-    mouse.sendStatus(57, kOnBattery, kLastMomentMs);
-    scanWith(&ScanContext::scanRapooMice);
-    EXPECT_EQ(only().percent, 57);
-    EXPECT_EQ(elapsed(), kLastMomentMs);
-    EXPECT_EQ(transferOpens(mouse.collection), 1);
+    // Every read takes a millisecond on the bus besides its time-out.
+    constexpr uint64_t kDrainReadMs = 1 + 30;
+    struct Case {
+        const char* what;
+        bool chatters;
+        uint64_t pathMs;        // the drain's time-outs and the wait
+        uint64_t lastMomentMs;  // the wait's end, from the scan's start
+    } cases[] = {
+        {"nothing queued", false, 30 + 5000, kDrainReadMs + 1 + 5000},
+        {"chatter through all 64 drain reads", true, 64 * 30 + 5000, 64 * kDrainReadMs + 5000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bus.advance(60'000);
+        if (c.chatters) mouse.sendEvery(50, 3, kDrainReadMs, kDrainReadMs);  // state 3: never parses
+        mouse.sendStatus(57, kOnBattery, c.lastMomentMs);
+        scanWith(&ScanContext::scanRapooMice);
+        EXPECT_EQ(only().percent, 57);
+        EXPECT_GE(elapsed(), c.pathMs);
+        EXPECT_LE(elapsed(), c.lastMomentMs + 1);
+        EXPECT_EQ(transferOpens(mouse.collection), 1);
+    }
 }
 
 TEST_F(RapooMouse, DeadKeptHandleIsReopenedWithinTheSameWait) {

@@ -14,6 +14,13 @@
 // kLongWorstCaseMs names the desk test whose device answers at the last read
 // of that path and is read.
 //
+// The longest path is taken across the step's models and handle states: where
+// only a device that answers goes down it (it must name its model before it is
+// woken, or hand out its name a character at a time), the row builds that
+// device, answering each request at the last moment it is still read; where
+// it runs through a handle kept from the scan before, the row scans once
+// before the scan it measures.
+//
 // The rows live in four files by step range; worst_case_test.cpp checks them.
 #include "tests/drivers/chain_rows.h"
 #include "tests/sim/quiet_device.h"
@@ -55,6 +62,19 @@ struct WorstCaseRow {
     // longer path than silence, that path's worst case; 0: worstMs.
     uint32_t junkWorstMs = 0;
     uint32_t junkTransfers = 0;
+    // Where silence does not take the longest path, the device that does; it
+    // costs exactly worstMs, and the silent device no more.
+    WorstCaseArrange longestPath = nullptr;
+    // The device that takes the junk's longer path to its end; it costs
+    // exactly junkWorstMs within junkTransfers.
+    WorstCaseArrange junkPath = nullptr;
+    // Suite.Test of the desk whose device goes down the junk's path and
+    // answers at its last read; needed where junkWorstMs is above
+    // kLongWorstCaseMs.
+    const char* junkLastReadDesk = nullptr;
+    // The step scans the device once before the measured scan: the longest
+    // path runs through what a scan keeps for the next (an open handle).
+    bool warmUp = false;
 };
 
 // Collections Windows lists beside a vendor one: interface, collection,

@@ -90,10 +90,11 @@ const WorstCaseRow kRows[] = {
      2 * 100, 2 * 2},
     // Two sends, each read six times 60 ms apart.
     {17, 0, "WLMouse", feature83Mouse(0x36A7, 0xA885, L"Beast X Mini Receiver"), nullptr, 2 * 6 * 60, 2 * (1 + 6)},
-    // The two requests that start the status stream, 500 ms writes each, then 1000 ms of listening.
+    // The Starlight X, the longest of the models: per vendor collection of any usage, the two requests that
+    // start the status stream, 500 ms writes each, then 1000 ms of listening; two vendor collections.
     {18, 0, "Finalmouse",
-     {0x361D, 0x0100, L"Finalmouse", {kMouse, {1, 1, 0xFF00, 0x01, 8, 8, 0}, {1, 2, 0xFF00, 0x02, 8, 8, 0}}}, nullptr,
-     2 * 500 + 1000, 2 + 1},
+     {0x361D, 0x0300, L"Finalmouse", {kMouse, {1, 1, 0xFF00, 0x01, 8, 8, 0}, {1, 2, 0xFF00, 0x02, 8, 8, 0}}}, nullptr,
+     2 * (2 * 500 + 1000), 2 * (2 + 1), "FinalmouseDesk.StarlightXWhoseLastCollectionAnswersAtItsLastReadIsRead"},
     // The Sora V2's four attempts, each read after 15 ms, 90 ms apart (the Ten's register reads are shorter).
     {19, 0, "Ninjutso",
      {0x1915, 0xAE1C, L"Ninjutso Sora V2 Receiver", {kMouse, {1, 0, 0xFFA0, 0x01, 0, 0, 32}}, Feature::Zeros}, nullptr,

@@ -1,5 +1,7 @@
 // The worst cases of chain steps 21 to 40 and the further mice.
 #include "tests/drivers/worst_case_rows.h"
+#include "tests/sim/rapoo_mouse.h"
+#include "tests/sim/wraith_mouse.h"
 
 #include <iterator>
 
@@ -20,6 +22,27 @@ std::vector<SimCollection*> machenikeL7(SimBus& bus, Mode mode, Keep& keep, SimN
         if (c->caps.FeatureReportByteLength == 1001) c->featureLengths[0x51] = 21;
     keep.push_back(device);
     return device->collections;
+}
+
+// A Rapoo mouse that sends a report that never parses a little less often
+// than a drain read's 30 ms (and the millisecond the read takes on the bus):
+// each read of the drain waits out its time-out and then takes one.
+std::vector<SimCollection*> chatteringRapoo(SimBus& bus, Mode, Keep& keep, SimNoise&) {
+    auto mouse = std::make_shared<SimRapooMouse>(bus, 0x1412);
+    constexpr uint64_t kEveryMs = 30 + 1;
+    mouse->sendEvery(50, 3, kEveryMs, kEveryMs);  // state 3 is neither on battery nor charging
+    keep.push_back(mouse);
+    return {&mouse->collection};
+}
+
+// A receiver that names its Wraith W1 at the tenth poll, takes each wake-up
+// only at the second read and whose mouse sleeps.
+std::vector<SimCollection*> asleepWraith(SimBus& bus, Mode, Keep& keep, SimNoise&) {
+    auto mouse = std::make_shared<SimWraithMouse>(bus, 0x522C, 18);
+    mouse->modelLatePolls = 9;
+    mouse->wakeLatePolls = 1;
+    keep.push_back(mouse);
+    return {&mouse->status, &mouse->settings, &mouse->feature};
 }
 
 const WorstCaseRow kRows[] = {
@@ -63,9 +86,18 @@ const WorstCaseRow kRows[] = {
     // Five status polls, each read 120 ms after its send, 100 ms apart.
     {31, 0, "MCHOSE status",
      {0x5253, 0x1001, L"MCHOSE 2.4G Receiver", {kMouse, {1, 0, 0xFF01, 0x01, 0, 0, 65}}, Feature::Zeros}, nullptr, 5 * 120 + 4 * 100, 10},
-    // A newly opened status collection is listened to for 5 s.
-    {32, 0, "Rapoo",
-     {0x24AE, 0x1412, L"Rapoo Gaming Device", {kMouse, {1, 1, 0x01, 0x06, 9, 2, 0}, {1, 2, 0xFF00, 0x02, 16, 0, 0}}}, nullptr, 5000, 1, "RapooMouse.MouseThatSpeaksAtTheEndOfTheWaitIsRead"},
+    // A status collection whose handle the scan before kept: its drain's first 30 ms read finds nothing, then
+    // 5 s of listening for a fresh report. Reports that do not parse keep the drain reading, 64 reads of up to
+    // 30 ms, before those 5 s.
+    {.step = 32, .subStep = 0, .name = "Rapoo",
+     .device = {0x24AE, 0x1412, L"Rapoo Gaming Device",
+                {kMouse, {1, 1, 0x01, 0x06, 9, 2, 0}, {1, 2, 0xFF00, 0x02, 16, 0, 0}}},
+     .worstMs = 30 + 5000, .transfers = 1 + 1,
+     .lastReadDesk = "RapooMouse.MouseThatSpeaksAtTheEndOfTheWaitIsRead",
+     .junkWorstMs = 64 * 30 + 5000, .junkTransfers = 64 + 1,
+     .junkPath = chatteringRapoo,
+     .junkLastReadDesk = "RapooMouse.MouseThatSpeaksAtTheEndOfTheWaitIsRead",
+     .warmUp = true},
     // Per reply collection: two sends, each read back for 1800 ms, 200 ms apart; two reply collections.
     {33, 0, "Areson",
      {0x25A7, 0xFA07, L"2.4G Wireless Receiver",
@@ -110,11 +142,17 @@ const WorstCaseRow kRows[] = {
     // The first form's 500 ms write and 700 ms of reads, then the second's 500 ms write and 800 ms.
     {40, 6, "AJAZZ 2255", {0xA8A5, 0x2255, L"2.4G Receiver", {kMouse, {1, 0, 0xFF01, 0x10, 65, 65, 0}}}, nullptr,
      (500 + 700) + (500 + 800), 4},
-    // Per feature collection: the model query polled 10 times 50 ms apart; two feature collections.
-    {40, 7, "Wraith W1",
-     {0x093A, 0x522C, L"Wraith W1 Receiver",
-      {kMouse, {1, 1, 0xFF05, 0x01, 8, 0, 0}, {1, 2, 0xFF05, 0x03, 0, 0, 17}, {1, 3, 0xFF05, 0x02, 0, 0, 65}},
-      Feature::Zeros}, nullptr, 2 * 10 * 50, 2 * 11},
+    // A receiver that names its Wraith at the last of the model query's ten polls, 50 ms apart, and whose mouse
+    // sleeps: 200 ms, five wake-ups each read back after 150 ms and again 20 ms later, 400 ms for the status, then
+    // four more wake-ups each with 550 ms for it. Silent, each feature collection costs only its ten polls.
+    {.step = 40, .subStep = 7, .name = "Wraith W1",
+     .device = {0x093A, 0x522C, L"Wraith W1 Receiver",
+                {kMouse, {1, 1, 0xFF05, 0x01, 8, 0, 0}, {1, 2, 0xFF05, 0x03, 0, 0, 17}, {1, 3, 0xFF05, 0x02, 0, 0, 65}},
+                Feature::Zeros},
+     .worstMs = 10 * 50 + 200 + 5 * (150 + 20) + 400 + 4 * ((150 + 20) + 550),
+     .transfers = (1 + 10) + 5 * 3 + 4 * 3 + 5,
+     .lastReadDesk = "WraithIncott.StatusAtTheLastReadOfTheLastRetryIsRead",
+     .longestPath = asleepWraith},
     // Per feature collection: the battery query polled 10 times 50 ms apart; two feature collections.
     {40, 8, "Incott",
      {0x093A, 0x622C, L"Incott G23",

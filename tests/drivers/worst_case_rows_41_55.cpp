@@ -1,7 +1,10 @@
 // The worst cases of chain steps 41 to 55.
 #include "tests/drivers/worst_case_rows.h"
+#include "tests/sim/bytes.h"
+#include "tests/sim/hidpp_responder.h"
 
 #include <iterator>
+#include <string>
 
 // Designated initialisers name only the fields a row sets.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -9,6 +12,32 @@
 namespace {
 
 using namespace worst_case_names;
+
+// HID++ junk down its longest path: a receiver that names itself as the
+// row's mouse (no "Receiver" in its product string) and does not answer for
+// itself, so the scan pings it and then asks its six slots; in each a device that
+// announces a name of 255 characters and hands it out one character per
+// reply, lists four battery features of which only the last answers, and a
+// unit id. Every answer comes in the short report as the time-out of its
+// request ends, the last moment it is read.
+std::vector<SimCollection*> oneCharacterHidppNames(SimBus& bus, Mode, Keep& keep, SimNoise&) {
+    auto mouse = std::make_shared<SimHidppReceiver>(bus, 0xC08B, L"G502 HERO Gaming Mouse");
+    mouse->answersForItself = false;
+    mouse->repliesShort = true;
+    mouse->replyDelayOf = [](const Bytes& request) { return simHidppLastReadMs(request, kUsualWriteMs); };
+    std::string name;
+    for (int i = 0; i < 255; ++i) name += static_cast<char>('A' + i % 26);
+    for (int slot = 1; slot <= 6; ++slot)
+        mouse->pair(slot)
+            .withNameByCharacter(name, 3)
+            .withFailingFeature(0x1004)
+            .withFailingFeature(0x1000)
+            .withFailingFeature(0x1001)
+            .withBattery(0x1F20, hex("0F A0 01"))
+            .withUnitId(hex("12 34 56 78"));
+    keep.push_back(mouse);
+    return {mouse->shortCollection, mouse->longCollection};
+}
 
 const WorstCaseRow kRows[] = {
     // The battery command set as a feature, then 500 ms of input reports from
@@ -48,14 +77,18 @@ const WorstCaseRow kRows[] = {
     // A mouse on its cable that is not heard: its own ping, then the ping of
     // each of the six slots a receiver has, every ping its write and 400 ms.
     // Junk that a ping takes for a HID++ 2.0 answer sends the slot on to its
-    // calls, 500 ms each: the name feature, its length, a name read and the
-    // type, four battery features' lookups and calls, the unit id's lookup
-    // and call.
-    {47, 0, "Logitech HID++",
-     {0x046D, 0xC08B, L"G502 HERO Gaming Mouse",
-      {kMouse, {1, 1, 0xFF00, 0x0001, 7, 7, 0}, {1, 2, 0xFF00, 0x0002, 20, 20, 0}}},
-     nullptr, 7 * (500 + 400), 7 * 3 + 1, "LogitechDesk.ReceiverWhoseOnlyDeviceAnswersTheLastPingIsRead",
-     kUsualWriteMs, 400 + 6 * (400 + 14 * 500), 7 + 6 * 14},
+    // calls, each its write and 500 ms: the name feature, its length, up to
+    // 255 name reads when each brings one character, the type, four battery
+    // features' lookups and calls, the unit id's lookup and call.
+    {.step = 47, .subStep = 0, .name = "Logitech HID++",
+     .device = {0x046D, 0xC08B, L"G502 HERO Gaming Mouse",
+                {kMouse, {1, 1, 0xFF00, 0x0001, 7, 7, 0}, {1, 2, 0xFF00, 0x0002, 20, 20, 0}}},
+     .worstMs = 7 * (500 + 400), .transfers = 7 * 3 + 1,
+     .lastReadDesk = "LogitechDesk.ReceiverWhoseOnlyDeviceAnswersTheLastPingIsRead",
+     .junkWorstMs = (500 + 400) + 6 * ((500 + 400) + (1 + 1 + 255 + 1 + 4 * 2 + 2) * (500 + 500)),
+     .junkTransfers = 7 * 2 + 6 * (1 + 1 + 255 + 1 + 4 * 2 + 2) * 2,
+     .junkPath = oneCharacterHidppNames,
+     .junkLastReadDesk = "LogitechDesk.NameHandedOutOneCharacterPerReplyAtEachLastReadIsRead"},
     // An unlisted pid: five transaction ids of eight cycles, pausing 15 ms,
     // then 40 ms, between set and get.
     {48, 0, "Razer peripherals",

@@ -80,29 +80,40 @@ int waitedSince(const std::vector<SimCollection*>& collections, const std::vecto
     });
 }
 
-// How the row's silent device takes its writes.
-enum class Writes { TakeTheirTimeOut, Hang };
+// What the row puts on the bus: its silent device, the same with writes that
+// never complete, its junk device, or the device shaped as its longest path
+// or as the junk's.
+enum class Shape { Silent, HangingWrites, Junk, LongestPath, JunkPath };
 
-// The row's device alone on a bus of its own, scanned by its step.
-uint64_t scanAlone(const WorstCaseRow& row, const ChainStep& step, Mode mode, Writes writes = Writes::TakeTheirTimeOut) {
+// The row's device alone on a bus of its own, scanned by its step (twice for a
+// row that warms up: only the second scan is measured).
+uint64_t scanAlone(const WorstCaseRow& row, const ChainStep& step, Shape shape) {
     SimBus bus;
     ChainStateGuard state;
     SimNoise noise(row.step * 100u + row.subStep);
     WorstCaseKeep keep;
     std::unique_ptr<SimQuietDevice> device;
     std::vector<SimCollection*> collections;
-    if (row.arrange) {
-        collections = row.arrange(bus, mode, keep, noise);
+    const Mode mode = shape == Shape::Junk || shape == Shape::JunkPath ? Mode::Junk : Mode::Silent;
+    const WorstCaseArrange arrange = shape == Shape::LongestPath ? row.longestPath
+                                     : shape == Shape::JunkPath  ? row.junkPath
+                                                                 : row.arrange;
+    if (arrange) {
+        collections = arrange(bus, mode, keep, noise);
     } else {
         device = std::make_unique<SimQuietDevice>(bus, row.device, mode, row.step * 100u + row.subStep);
         collections = device->collections;
     }
     // Every write takes the whole time-out the step gives it, and is taken;
-    // or it never completes.
-    if (mode == Mode::Silent)
+    // or it never completes. Noise comes as fast as it likes.
+    if (shape != Shape::Junk)
         for (SimCollection* c : collections)
-            c->writeDelayMs = writes == Writes::Hang ? SimCollection::kNever : row.writeMs;
+            c->writeDelayMs = shape == Shape::HangingWrites ? SimCollection::kNever : row.writeMs;
 
+    if (row.warmUp) {
+        ScanContext earlier = freshScan();
+        step.run(earlier);
+    }
     ScanContext ctx = freshScan();
     std::vector<size_t> before;
     for (SimCollection* c : collections) before.push_back(c->requests.size());
@@ -128,6 +139,14 @@ uint64_t scanAlone(const WorstCaseRow& row, const ChainStep& step, Mode mode, Wr
     return spent;
 }
 
+// Cost within [worstMs, worstMs + transfers x allowance].
+void expectExactly(uint64_t spent, uint32_t worstMs, uint32_t transfers, const char* path) {
+    EXPECT_GE(spent, worstMs) << path << " cut at " << spent << " ms of a worst case of " << worstMs << " ms";
+    EXPECT_LE(spent, worstMs + uint64_t{transfers} * kTransferAllowanceMs)
+        << path << " waited " << spent << " ms, longer than the worst case of " << worstMs << " ms and " << transfers
+        << " transfers";
+}
+
 TEST(WorstCases, EveryStepHasOneRowAndEveryRowOneStep) {
     const std::vector<WorstCaseRow> rows = allRows();
     expectOneRowPerChainStep(std::span<const WorstCaseRow>(rows));
@@ -140,26 +159,41 @@ TEST(WorstCases, TheLongestPathCostsTheWorstCaseAndHangingWritesOrJunkNoMore) {
         const std::optional<WorstCaseRow> row = tableRow(rows, step.step, step.subStep);
         if (!row) continue;  // the coverage test names it
         SCOPED_TRACE(chainStepName(row->step, row->subStep) + " " + row->name);
-        const uint64_t longest = scanAlone(*row, step, Mode::Silent);
-        EXPECT_GE(longest, row->worstMs) << "cut at " << longest << " ms of a worst case of " << row->worstMs << " ms";
-        EXPECT_LE(longest, row->worstMs + allowanceOf(*row))
-            << "waited " << longest << " ms, longer than the worst case of " << row->worstMs << " ms and "
-            << row->transfers << " transfers";
-        const uint64_t hung = scanAlone(*row, step, Mode::Silent, Writes::Hang);
-        EXPECT_LE(hung, row->worstMs + allowanceOf(*row)) << "with writes that hang it cost " << hung << " ms";
-        const uint64_t junk = scanAlone(*row, step, Mode::Junk);
-        const uint64_t junkBound = row->junkWorstMs ? row->junkWorstMs + uint64_t{row->junkTransfers} * kTransferAllowanceMs
-                                                    : row->worstMs + allowanceOf(*row);
+        const uint64_t bound = row->worstMs + allowanceOf(*row);
+        if (row->longestPath) {
+            expectExactly(scanAlone(*row, step, Shape::LongestPath), row->worstMs, row->transfers, "the longest path");
+            const uint64_t silent = scanAlone(*row, step, Shape::Silent);
+            EXPECT_LE(silent, bound) << "silence cost " << silent << " ms";
+        } else {
+            expectExactly(scanAlone(*row, step, Shape::Silent), row->worstMs, row->transfers, "the longest path");
+        }
+        const uint64_t hung = scanAlone(*row, step, Shape::HangingWrites);
+        EXPECT_LE(hung, bound) << "with writes that hang it cost " << hung << " ms";
+        const uint64_t junk = scanAlone(*row, step, Shape::Junk);
+        const uint64_t junkBound =
+            row->junkWorstMs ? row->junkWorstMs + uint64_t{row->junkTransfers} * kTransferAllowanceMs : bound;
         EXPECT_LE(junk, junkBound) << "junk cost " << junk << " ms";
+        if (row->junkPath) {
+            expectExactly(scanAlone(*row, step, Shape::JunkPath), row->junkWorstMs, row->junkTransfers,
+                          "the junk's path");
+        }
     }
 }
 
 TEST(WorstCases, ALongWorstCaseHasADeskAnsweringAtItsLastRead) {
     for (const WorstCaseRow& row : allRows()) {
-        if (row.worstMs <= kLongWorstCaseMs) continue;
         SCOPED_TRACE(chainStepName(row.step, row.subStep) + " " + row.name);
-        ASSERT_NE(row.lastReadDesk, nullptr) << "no desk answers at the last read";
-        EXPECT_TRUE(testExists(row.lastReadDesk)) << row.lastReadDesk << " is no test of this program";
+        const struct {
+            const char* path;
+            uint32_t worstMs;
+            const char* desk;
+        } paths[] = {{"the longest path", row.worstMs, row.lastReadDesk},
+                     {"the junk's path", row.junkWorstMs, row.junkLastReadDesk}};
+        for (const auto& p : paths) {
+            if (p.worstMs <= kLongWorstCaseMs) continue;
+            ASSERT_NE(p.desk, nullptr) << "no desk answers at the last read of " << p.path;
+            EXPECT_TRUE(testExists(p.desk)) << p.desk << " is no test of this program";
+        }
     }
 }
 

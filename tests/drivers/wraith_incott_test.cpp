@@ -97,6 +97,29 @@ TEST_F(WraithIncott, AsleepMouseIsWokenAgainAndAgain) {
     EXPECT_LE(elapsed(), 5000u);
 }
 
+// The longest wake-up: the model named only at the tenth poll, every
+// wake-up taken only at its second read, the status asked four more times and
+// sent as the last of those waits ends. It is read, at the end of that path.
+TEST_F(WraithIncott, StatusAtTheLastReadOfTheLastRetryIsRead) {
+    SimWraithMouse mouse(bus, 0x522C, 18);
+    mouse.modelLatePolls = 9;
+    mouse.wakeLatePolls = 1;
+    mouse.statusReport = hex("09 CB");
+    mouse.wakesBeforeStatus = 5 + 4;
+    // From the last wake-up: its two reads, then the whole wait.
+    mouse.statusDelayMs = 150 + 20 + 550;
+    scanWith(&ScanContext::scanWraithW1);
+    EXPECT_TRUE(only().connected);
+    EXPECT_EQ(only().percent, 75);
+    EXPECT_TRUE(only().charging);
+    EXPECT_EQ(mouse.wakes.size(), 9u);
+    // The path's sleeps and waits, and a millisecond for each feature request
+    // and read on the bus.
+    constexpr uint64_t kPathMs = 10 * 50 + 200 + 5 * (150 + 20) + 400 + 4 * (150 + 20 + 550);
+    EXPECT_GE(elapsed(), kPathMs);
+    EXPECT_LE(elapsed(), kPathMs + 50);
+}
+
 TEST_F(WraithIncott, ReceiverPulledDuringTheWakeUpEndsTheWait) {
     SimWraithMouse mouse(bus, 0x522C, 18);
     mouse.statusReport = hex("09 4B");

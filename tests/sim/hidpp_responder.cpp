@@ -83,14 +83,25 @@ SimHidppDevice& SimHidppDevice::withFeature(uint16_t featureId, Handler handler,
 }
 
 SimHidppDevice& SimHidppDevice::withName(const std::string& name, int deviceType) {
-    return withFeature(0x0005, [name, deviceType](uint8_t function, const Bytes& params, Bytes& data, uint8_t& error) {
+    return withNameFeature(name, deviceType, name.size());
+}
+
+SimHidppDevice& SimHidppDevice::withNameByCharacter(const std::string& name, int deviceType) {
+    return withNameFeature(name, deviceType, 1);
+}
+
+SimHidppDevice& SimHidppDevice::withNameFeature(const std::string& name, int deviceType, size_t perReply) {
+    return withFeature(0x0005, [name, deviceType, perReply](uint8_t function, const Bytes& params, Bytes& data,
+                                                            uint8_t& error) {
         switch (function) {
             case 0:  // name length
                 data = {static_cast<uint8_t>(name.size())};
                 return true;
-            case 1: {  // characters from an offset, as many as the report holds
+            case 1: {  // characters from an offset, as many as the report holds or perReply
                 const size_t from = params.empty() ? 0 : std::min<size_t>(params[0], name.size());
-                data.assign(name.begin() + static_cast<std::ptrdiff_t>(from), name.end());
+                const size_t to = from + std::min(perReply, name.size() - from);
+                data.assign(name.begin() + static_cast<std::ptrdiff_t>(from),
+                            name.begin() + static_cast<std::ptrdiff_t>(to));
                 return true;
             }
             case 2:
@@ -208,6 +219,10 @@ void SimHidppEndpoint::build(std::span<const SimHidppLayoutEntry> layout, uint16
 void SimHidppEndpoint::deliver(Bytes reply, uint64_t delayMs) {
     // A short answer comes on the short collection; a device without one
     // sends everything in the long report.
+    if (repliesShort && shortCollection) {
+        reply.resize(7);
+        reply[0] = kShortId;
+    }
     SimCollection* target = reply[0] == kShortId && shortCollection ? shortCollection : longCollection;
     if (!target) return;
     if (target == longCollection) reply[0] = kLongId;
@@ -268,7 +283,7 @@ std::optional<Bytes> SimHidppReceiver::route(const Bytes& request) {
 uint64_t SimHidppReceiver::delayFor(const Bytes& request) const {
     const uint8_t index = request[1];
     const auto* device = index >= 1 && index <= 6 ? slots_[index].get() : nullptr;
-    return device && device->replyDelayMs ? *device->replyDelayMs : replyDelayMs;
+    return device && device->replyDelayMs ? *device->replyDelayMs : SimHidppEndpoint::delayFor(request);
 }
 
 // --- SimHidppDirect ---------------------------------------------------------------
@@ -294,6 +309,13 @@ SimHidppDirect::SimHidppDirect(SimBus& bus, uint16_t pid, Link link, const std::
 std::optional<Bytes> SimHidppDirect::route(const Bytes& request) {
     if (request[1] != 0xFF || device.power != SimHidppDevice::Power::On) return std::nullopt;
     return device.answer(request);
+}
+
+uint64_t simHidppLastReadMs(const Bytes& request, uint64_t writeMs) {
+    constexpr uint8_t kRootFeature = 0x00, kPing = 0x1D;
+    constexpr uint64_t kPingMs = 400, kCallMs = 500;
+    const bool ping = request.size() > 3 && request[2] == kRootFeature && request[3] == kPing;
+    return writeMs + (ping ? kPingMs : kCallMs);
 }
 
 std::wstring simBluetoothHidPath(uint16_t serviceUuid16, uint16_t vid, uint16_t pid, int collection, int instance) {

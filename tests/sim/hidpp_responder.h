@@ -57,6 +57,9 @@ public:
 
     // Feature 0x0005: the name and the device type (type < 0: function 2 fails).
     SimHidppDevice& withName(const std::string& name, int deviceType = -1);
+    // The same, handing the name out one character per reply however many
+    // the report would hold.
+    SimHidppDevice& withNameByCharacter(const std::string& name, int deviceType = -1);
     // A battery feature (0x1004, 0x1000, 0x1001 or 0x1F20) whose battery
     // function answers with these data bytes.
     SimHidppDevice& withBattery(uint16_t featureId, const Bytes& data);
@@ -81,6 +84,7 @@ private:
         uint16_t id;
         Handler handler;
     };
+    SimHidppDevice& withNameFeature(const std::string& name, int deviceType, size_t perReply);
     std::map<uint8_t, Feature> features_;  // by index; the root (0) is built in
     std::map<uint8_t, Bytes> registers_;
 };
@@ -98,6 +102,12 @@ public:
     SimCollection* longCollection = nullptr;
     // Virtual time from a request to its answer.
     uint64_t replyDelayMs = 4;
+    // The same per request, for an endpoint whose answers take longer to some
+    // requests than to others; a paired device's own replyDelayMs comes first.
+    std::function<uint64_t(const Bytes& request)> replyDelayOf;
+    // Every answer comes in the short report on the short collection, cut to
+    // its three data bytes, whatever the request's size.
+    bool repliesShort = false;
 
     // Device indexes of the requests written, in order.
     std::vector<uint8_t> askedIndexes() const;
@@ -113,7 +123,9 @@ protected:
                uint16_t bluetoothService);
     virtual std::optional<Bytes> route(const Bytes& request) = 0;
     // How long the answer to request takes.
-    virtual uint64_t delayFor(const Bytes&) const { return replyDelayMs; }
+    virtual uint64_t delayFor(const Bytes& request) const {
+        return replyDelayOf ? replyDelayOf(request) : replyDelayMs;
+    }
 
     SimBus& bus_;
 
@@ -155,6 +167,11 @@ public:
 private:
     std::optional<Bytes> route(const Bytes& request) override;
 };
+
+// The delay from a request to an answer that comes as late as a host still
+// reads it, when the request's write takes writeMs and the host then waits
+// 400 ms for a ping's answer and 500 ms for any other.
+uint64_t simHidppLastReadMs(const Bytes& request, uint64_t writeMs);
 
 // A Bluetooth HID collection path as Windows builds it; serviceUuid16 is
 // 0x1812 (LE HID service) or 0x1124 (classic HID profile).

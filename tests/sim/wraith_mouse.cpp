@@ -29,7 +29,7 @@ SimWraithMouse::SimWraithMouse(SimBus& bus, uint16_t pid, uint8_t modelId_, int 
             report[1] = 0x8F;
             report[3] = modelId;
         } else if (asked_ == 0x86) {
-            report[1] = 0x86;
+            if (poll >= wakeLatePolls) report[1] = 0x86;
         } else if (asked_ == 0x89 && !battery.empty()) {
             report[1] = 0x89;
             if (poll >= batteryLatePolls) std::copy_n(battery.begin(), std::min(battery.size(), report.size()), report.begin());

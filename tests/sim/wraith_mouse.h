@@ -6,8 +6,9 @@
 // refuses every other report id.
 // - 09 8F: the next reads of report 9 answer 09 8F 00 modelId after
 //   `modelLatePolls` reads of 09 00; with modelId 0 it never answers.
-// - 09 86 v: the wake-up; the next read answers 09 86. Once `wakesBeforeStatus`
-//   have come since the last model query, `statusReport` arrives on the status collection statusDelayMs later
+// - 09 86 v: the wake-up; the next reads answer 09 86 after `wakeLatePolls`
+//   reads of 09 00. Once `wakesBeforeStatus` have come since the last model
+//   query, `statusReport` arrives on the status collection statusDelayMs later
 //   (an empty status: the mouse stays asleep).
 // - 09 89: the next reads answer `battery` (09 89 b2 b3) after `batteryLatePolls`
 //   reads of 09 89 00 00; an empty battery leaves the reads at 09 00.
@@ -25,6 +26,7 @@ struct SimWraithMouse {
     SimCollection& feature;   // feature 65, listed last
     uint8_t modelId;
     int modelLatePolls = 2;
+    int wakeLatePolls = 0;
     Bytes statusReport;
     int wakesBeforeStatus = 5;
     uint64_t statusDelayMs = 30;
