@@ -41,6 +41,10 @@ int32_t parseInterfaceNumber(const std::wstring& path);
 // A copy of bytes padded with zeros or cut to exactly length bytes.
 Bytes fitToLength(const Bytes& bytes, size_t length);
 
+// What one read brought: a report, its time-out passing with none, or a
+// failure of the read itself.
+enum class ReadResult { Report, TimedOut, Failed };
+
 class HidDevice {
 public:
     HidDevice() = default;
@@ -75,6 +79,11 @@ public:
     // its time-out or reading a report. The clock cannot tell: the tick count
     // moves in steps as long as a short time-out.
     bool lastReadFailed() const { return lastReadFailed_; }
+    // readInput, told apart by the handle as above.
+    ReadResult tryReadInput(Bytes& reply, int32_t timeoutMs) {
+        if (readInput(reply, timeoutMs) >= 0) return ReadResult::Report;
+        return lastReadFailed_ ? ReadResult::Failed : ReadResult::TimedOut;
+    }
     bool exchange(const Bytes& request, Bytes& reply, int32_t timeoutMs);
     int32_t setOutputReportAndRead(const Bytes& request, Bytes& reply, int32_t timeoutMs);
 

@@ -60,7 +60,8 @@ constexpr V75xLink kV75xLinks[] = {
 
 constexpr size_t kV75xRequestLength = 32, kV75xReplyLength = 10;
 constexpr uint8_t kV75xReportId = 0x04, kV75xBattery = 0x1A;
-constexpr uint32_t kV75xListenMs = 1000, kV75xSliceMs = 100;
+constexpr uint32_t kV75xListenMs = 1000;
+constexpr int32_t kV75xReadMs = 100;
 constexpr uint64_t kDongleQueryPeriodMs = 600000;
 
 bool sameProduct(std::wstring product, const wchar_t* expected) {
@@ -95,20 +96,18 @@ bool queryV75x(const HidInterfaceInfo& info, uint16_t sequence, int32_t& level, 
     request[3] = kV75xBattery;
     device.flush();
     if (!device.writeOutput(request, kRequestWriteTimeoutMs)) return false;
-    const Deadline until = Deadline::after(kV75xListenMs);
-    while (!until.passed()) {
-        const uint32_t wait = std::min(kV75xSliceMs, until.remainingMs());
-        const uint64_t start = win32().GetTickCount64();
-        Bytes reply;
-        if (device.readInput(reply, static_cast<int32_t>(wait)) < 0) {
-            // A read that fails before its time-out ran means the keyboard is
-            // gone; asking again would only spin until the deadline.
-            if (win32().GetTickCount64() - start < wait) return false;
-            continue;
-        }
-        if (isV75xReply(reply, sequence)) return decodeV75xReply(reply, level, charging);
-    }
-    return false;
+    // A keyboard that went away fails its read and ends the listen at once;
+    // a read that only timed out goes on until the 1000 ms are up.
+    Bytes answer;
+    const bool answered = listenForInput(
+        device, Deadline::after(kV75xListenMs),
+        [&](const Bytes& reply) {
+            if (!isV75xReply(reply, sequence)) return false;
+            answer = reply;
+            return true;
+        },
+        kV75xReadMs);
+    return answered && decodeV75xReply(answer, level, charging);
 }
 
 uint16_t nextV75xSequence() {

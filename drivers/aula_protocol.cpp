@@ -9,9 +9,6 @@ namespace {
 
 constexpr int32_t kFrameWriteMs = 500;
 constexpr uint32_t kAckWindowMs = 150;
-// A failed read that returns this much earlier than its time-out was refused,
-// not timed out.
-constexpr uint64_t kEarlyFailureMs = 20;
 
 constexpr uint8_t kChunkPayload = 14;
 constexpr uint8_t kChunks = 4;
@@ -26,21 +23,6 @@ constexpr uint8_t kStateCharging = 0x10;
 
 uint8_t sum8(const Bytes& bytes, size_t first, size_t last) {
     return static_cast<uint8_t>(sumBytes(bytes, first, last));
-}
-
-enum class TimedRead { Report, TimedOut, Failed };
-
-// One input read, told apart as a report, a time-out or an error. A failed read
-// that ends early but within the margin counts as a time-out; its remaining
-// wait is slept out, so a caller looping on time-outs never spins.
-TimedRead readInputTimed(HidDevice& device, Bytes& report, uint32_t waitMs) {
-    const int32_t wait = static_cast<int32_t>(std::max<uint32_t>(waitMs, 1));
-    const uint64_t start = win32().GetTickCount64();
-    if (device.readInput(report, wait) >= 0) return TimedRead::Report;
-    const uint64_t spent = win32().GetTickCount64() - start;
-    if (spent + kEarlyFailureMs < static_cast<uint64_t>(wait)) return TimedRead::Failed;
-    if (spent < static_cast<uint64_t>(wait)) win32().Sleep(static_cast<uint32_t>(wait - spent));
-    return TimedRead::TimedOut;
 }
 
 bool isFramed(const Bytes& r) {
@@ -80,10 +62,12 @@ bool aulaRawHidTransact(HidDevice& device, uint8_t command, Bytes& reply, uint32
         const uint64_t until = std::min(t0 + uint64_t{sends} * kAulaResendMs, end);
         const uint64_t now = win32().GetTickCount64();
         Bytes report;
-        switch (readInputTimed(device, report, static_cast<uint32_t>(until > now ? until - now : 1))) {
-        case TimedRead::Failed: return false;
-        case TimedRead::TimedOut: continue;
-        case TimedRead::Report: break;
+        // At least 1 ms, so the loop never spins; the handle tells a read
+        // that failed from one that timed out.
+        switch (device.tryReadInput(report, static_cast<int32_t>(until > now ? until - now : 1))) {
+        case ReadResult::Failed: return false;
+        case ReadResult::TimedOut: continue;
+        case ReadResult::Report: break;
         }
         if (isAulaPolledReply(report, command)) {
             reply = std::move(report);
@@ -146,10 +130,10 @@ AulaSession::AulaSession(HidDevice& dev) : device(dev), deadline(win32().GetTick
 bool AulaSession::readReport(Bytes& report, int32_t timeoutMs) {
     const uint64_t end = win32().GetTickCount64() + static_cast<uint64_t>(std::max(timeoutMs, 0));
     for (uint64_t now = win32().GetTickCount64(); now < end; now = win32().GetTickCount64()) {
-        switch (readInputTimed(device, report, static_cast<uint32_t>(end - now))) {
-        case TimedRead::Failed: readFailed = true; return false;
-        case TimedRead::TimedOut: return false;
-        case TimedRead::Report: break;
+        switch (device.tryReadInput(report, static_cast<int32_t>(end - now))) {
+        case ReadResult::Failed: readFailed = true; return false;
+        case ReadResult::TimedOut: return false;
+        case ReadResult::Report: break;
         }
         if (!isFramed(report)) continue;
         const uint8_t type = report[4] & 0x7F;

@@ -42,16 +42,16 @@ bool darmosharkCommand(HidDevice& device, uint8_t command, Bytes& reply, const D
     const Deadline until = deadline.within(kCommandMs);
     if (until.passed() || !device.setFeature(feature51Request(command))) return false;
     while (!until.passed()) {
-        const uint32_t wait = std::min(kReadSliceMs, until.remainingMs());
-        const uint64_t before = win32().GetTickCount64();
+        const auto wait = static_cast<int32_t>(std::min(kReadSliceMs, until.remainingMs()));
         Bytes report;
-        if (device.readInput(report, static_cast<int32_t>(wait)) < 0) {
-            // A read that fails within half its time-out means the receiver is
-            // gone; its feature reads fail as fast, so going on would only spin
-            // until the deadline. Half leaves room for the coarse real tick.
-            if (2 * (win32().GetTickCount64() - before) < wait) return false;
-        } else if (isNegativeAnswer(report)) {
-            return false;
+        switch (device.tryReadInput(report, wait)) {
+        case ReadResult::Report:
+            if (isNegativeAnswer(report)) return false;
+            break;
+        case ReadResult::TimedOut: break;
+        // The receiver is gone: its feature reads fail as fast, so polling on
+        // would only spin until the deadline.
+        case ReadResult::Failed: return false;
         }
         if (until.passed()) return false;
         if (device.getFeature(kFeature51ReportId, reply) && isFeature51Answer(reply, command)) return !until.passed();

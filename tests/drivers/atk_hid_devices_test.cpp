@@ -1,6 +1,7 @@
 // The ATK NK mouse receiver and the ATK V75X keyboard on cable and dongle:
 // request bytes, which answers count, the dongle's ten-minute cache, claims.
 #include "drivers/atk_hid_devices.h"
+#include "tests/drivers/coarse_tick.h"
 #include "tests/drivers/mouse_desk.h"
 #include "tests/sim/atk_hid_responders.h"
 #include "tests/sim/bytes.h"
@@ -163,6 +164,36 @@ TEST_F(AtkV75xDesk, UnpluggedKeyboardEndsTheQueryAtOnce) {
     scan();
     EXPECT_TRUE(only().asleep);
     EXPECT_LT(elapsed(), 100u);
+}
+
+// On a coarse tick, a read that timed out can look a step shorter than its
+// time-out: a late answer is still waited for, and a keyboard that went away
+// still ends the query at once.
+TEST_F(AtkV75xDesk, OnACoarseTickALateAnswerIsReadAndAGoneKeyboardEndsAtOnce) {
+    struct Case {
+        const char* what;
+        uint64_t answerMs;
+        bool unplugsOnRequest;
+        int percent;
+        uint64_t atMostMs;
+    } cases[] = {
+        {"answer 300 ms after the request", 300, false, 64, 300 + 20},
+        {"unplugged once it took the request", 30, true, -1, 20},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        atEveryTickPhase([&](SimBus& desk) {
+            resetAtkV75xState();
+            SimAtkV75x cable(desk, 0x5055, L"ATK V75X");
+            cable.level = 64;
+            cable.answerMs = c.answerMs;
+            if (c.unplugsOnRequest) cable.collection.onWrite = [&cable](const Bytes&) { cable.collection.unplug(); };
+            const DriverScan s = scanOnce(desk, &ScanContext::scanAtkV75xKeyboard);
+            ASSERT_EQ(s.ctx.readings.size(), 1u);
+            EXPECT_EQ(s.ctx.readings[0].percent, c.percent);
+            EXPECT_LE(s.spentMs, c.atMostMs);
+        });
+    }
 }
 
 TEST_F(AtkV75xDesk, DongleIsAskedAtMostEveryTenMinutes) {

@@ -2,11 +2,13 @@
 // resends, reply rules and model names, and the framed 0x09 0x66 exchange
 // byte for byte.
 #include "drivers/aula_protocol.h"
+#include "tests/drivers/coarse_tick.h"
 #include "tests/drivers/mouse_desk.h"
 #include "tests/sim/aula_receivers.h"
 #include "tests/sim/bytes.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -354,6 +356,72 @@ TEST_F(AulaDesk, SilentFramedReceiverCostsItsSessionOnly) {
     EXPECT_LT(elapsed(), 1010u);
     // The first chunk, written again every 150 ms until the deadline.
     EXPECT_EQ(c.count(SimRequest::Write), 7);
+}
+
+// On a coarse tick, a read that timed out can look shorter than its
+// time-out, and one that failed late in its time-out can look as if it timed
+// out. Answers late in their windows are read, and a receiver that went away
+// ends the exchange when its read fails.
+TEST(AulaCoarseTick, LateAnswersAreReadAndGoneReceiversLetGoAtOnce) {
+    enum Unplug { Never, OnRequest, OnStatusAck };
+    struct Case {
+        const char* what;
+        bool framed;
+        uint64_t lateMs;  // polled: the answer after the last send; framed: the status after the closing frame
+        Unplug unplug;
+        int percent;        // -1: no reading
+        uint64_t atMostMs;  // from the start, or else from the unplug
+    } cases[] = {
+        {"polled, the last send answered as the battery request ends", false, 80, Never, 55, 4000 + 16},
+        {"framed, the status just before the session ends", true, 950, Never, 55, 1000 + 16},
+        {"polled, unplugged once it took the request", false, 8, OnRequest, -1, 2},
+        {"framed, unplugged once it took the first chunk", true, 10, OnRequest, -1, 2},
+        // Its read has a few milliseconds of the session left, and fails at once.
+        {"framed, unplugged as the host acknowledges a late status", true, 962, OnStatusAck, 55, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        atEveryTickPhase([&](SimBus& desk) {
+            std::optional<SimAulaPolledReceiver> polled;
+            std::optional<SimAulaFramedReceiver> framed;
+            SimCollection* collection = nullptr;
+            if (c.framed) {
+                collection = &desk.add(simHidPath(0x372E, 0x106C, 1), 0x372E, 0x106C, 0xFF60, 0x61, 20, 20, 0);
+                framed.emplace(*collection);
+                framed->records = {aulaLiveRecord(55, 0)};
+                framed->firstRecordMs = c.lateMs;
+            } else {
+                collection = &desk.add(simHidPath(0x3554, 0xFA09, 1), 0x3554, 0xFA09, 0xFF02, 0x02, 20, 20, 0);
+                polled.emplace(*collection);
+                polled->level = 55;
+                polled->answerFromSend = 4;
+                polled->replyDelayMs = c.lateMs;
+            }
+            uint64_t unpluggedAt = 0;
+            if (c.unplug != Never) {
+                const auto keyboard = collection->onWrite;
+                collection->onWrite = [&, keyboard](const Bytes& r) {
+                    keyboard(r);
+                    const bool statusAck = r.size() > 5 && (r[4] & 0x7F) == 0 && r[3] == 0x01;
+                    if (c.unplug == OnRequest || statusAck) {
+                        collection->unplug();
+                        unpluggedAt = desk.now();
+                    }
+                };
+            }
+            const DriverScan s = scanOnce(desk, &ScanContext::scanAulaKeyboards);
+            ASSERT_EQ(s.ctx.readings.size(), c.percent < 0 ? 0u : 1u);
+            if (c.percent >= 0) {
+                EXPECT_EQ(s.ctx.readings[0].percent, c.percent);
+            }
+            if (c.unplug == Never) {
+                EXPECT_LE(s.spentMs, c.atMostMs);
+            } else {
+                ASSERT_NE(unpluggedAt, 0u);
+                EXPECT_LE(desk.now() - unpluggedAt, c.atMostMs);
+            }
+        });
+    }
 }
 
 TEST_F(AulaDesk, ReceiverThatGoesAwayMidExchangeEndsAtOnce) {

@@ -4,6 +4,7 @@
 #include "devices/scan_context.h"
 #include "drivers/driver_chain.h"
 #include "drivers/scan_dispatcher.h"
+#include "tests/drivers/coarse_tick.h"
 #include "tests/drivers/driver_scan.h"
 #include "tests/drivers/mouse_desk.h"
 #include "tests/sim/bytes.h"
@@ -116,6 +117,58 @@ TEST_F(Feature51Desk, DarmosharkReceiverPulledOutDuringACommandEndsTheRead) {
     EXPECT_FALSE(ctx.isClaimed(0x248A, 0xFF30));
     // Its reads fail at once: the command gives up instead of polling on.
     EXPECT_LT(elapsed(), 20u);
+}
+
+// On a coarse tick, a read that timed out can look shorter than its
+// time-out, a command's last short read most of all. An answer late in the
+// command is read; a silent receiver's commands each listen until the tick
+// shows their window over (the first try's 300 ms, then the second try's
+// 500 ms), as a poll after the last short read may still find the answer;
+// and a receiver that went away ends the command at once.
+TEST(Feature51CoarseTick, DarmosharkCommandsListenTheirWholeWindowsAndAGoneReceiverEndsAtOnce) {
+    struct Case {
+        const char* what;
+        uint64_t deviceQueryMs;  // how long the receiver takes to find its mouse
+        bool silent, unplugsOnCommand;
+        int percent;  // -1: no reading
+        uint64_t atMostMs;
+    } cases[] = {
+        // Too slow for the first try; late in the second try's 500 ms query.
+        {"mouse found 480 ms after the query", 480, false, false, 70, 300 + 500 + 40},
+        {"silent", 0, true, false, -1, 300 + 500 + 40},
+        {"unplugged once it took the query", 0, false, true, -1, 20},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        atEveryTickPhase([&](SimBus& desk) {
+            auto& collection = desk.add(simHidPath(0x248A, 0xFF30, 1), 0x248A, 0xFF30, 0x008C, 1, 33, 33, 1001);
+            SimFeature51Mouse mouse(collection);
+            mouse.level = 70;
+            mouse.silent = c.silent;
+            mouse.commandDelayMs[0x03] = c.deviceQueryMs;
+            if (c.unplugsOnCommand) {
+                const auto answer = collection.onSetFeature;
+                collection.onSetFeature = [&collection, answer](const Bytes& r) {
+                    const bool taken = answer(r);
+                    collection.unplug();
+                    return taken;
+                };
+            }
+            const DriverScan s = scanOnce(desk, &ScanContext::scanDarmosharkMouse);
+            ASSERT_EQ(s.ctx.readings.size(), c.percent < 0 ? 0u : 1u);
+            if (c.percent >= 0) {
+                EXPECT_EQ(s.ctx.readings[0].percent, c.percent);
+            }
+            EXPECT_LE(s.spentMs, c.atMostMs);
+            if (!c.silent) return;
+            std::vector<uint64_t> commandTimes;
+            for (const SimRequest& r : collection.requests)
+                if (r.kind == SimRequest::SetFeature) commandTimes.push_back(r.time);
+            ASSERT_EQ(commandTimes.size(), 2u);
+            EXPECT_GE(coarseTick(commandTimes[1]), coarseTick(commandTimes[0]) + 300);
+            EXPECT_GE(coarseTick(desk.now()), coarseTick(commandTimes[1]) + 500);
+        });
+    }
 }
 
 TEST_F(Feature51Desk, TwoDarmosharkReceiversGiveOneReading) {

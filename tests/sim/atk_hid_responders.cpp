@@ -60,5 +60,5 @@ void SimAtkV75x::received(const Bytes& r) {
         collection.queueInput(v75xAnswer(sequence, 5, 0, 0x01, 0x00), 15);
         collection.queueInput(v75xAnswer(sequence, 5, 0, 0x00, 0x01), 20);
     }
-    collection.queueInput(v75xAnswer(sequence, level, state), 30);
+    collection.queueInput(v75xAnswer(sequence, level, state), answerMs);
 }

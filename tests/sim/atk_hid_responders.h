@@ -43,6 +43,7 @@ public:
     bool asleep = false;          // no answer
     bool staleReplyFirst = false; // an answer with the previous sequence ahead of each one
     bool busyRepliesFirst = false; // two busy answers (byte 5, then byte 6 set) ahead of each one
+    uint64_t answerMs = 30;        // how long after a request its answer comes
 
     std::vector<uint16_t> sequences;  // of the requests received, in order
 

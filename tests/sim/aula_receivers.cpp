@@ -74,9 +74,12 @@ SimAulaFramedReceiver::SimAulaFramedReceiver(SimCollection& collection) : collec
         acks_.push_back(ack);
         collection_.queueInput(ack, ackDelayMs);
         if (!closing || ack[4] != (r[4] & 0x80)) return;
-        uint64_t at = ackDelayMs;
-        for (const Bytes& record : records) collection_.queueInput(record, at += 10);
-        if (notifies) collection_.queueInput(aulaNotification(), at + 10);
+        uint64_t at = ackDelayMs + firstRecordMs;
+        for (const Bytes& record : records) {
+            collection_.queueInput(record, at);
+            at += 10;
+        }
+        if (notifies) collection_.queueInput(aulaNotification(), at);
     };
 }
 

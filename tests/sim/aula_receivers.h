@@ -52,6 +52,7 @@ public:
     std::vector<Bytes> records;  // pushed after the closing frame, 10 ms apart
     bool notifies = true;        // a notification after the records
     uint64_t ackDelayMs = 4;
+    uint64_t firstRecordMs = 10;  // from the closing frame's acknowledgement
 
     std::vector<Bytes> dataFrames() const;  // what the host sent to be acknowledged
     std::vector<Bytes> hostAcks() const;    // what the host acknowledged

@@ -4,8 +4,10 @@ SimFeature51Mouse::SimFeature51Mouse(SimCollection& collection) : collection_(co
     collection.onSetFeature = [this](const Bytes& r) {
         if (r.size() < 2 || r[0] != 0x51) return false;
         command_ = r[1];
-        answerAt_ = collection_.bus->now() + answerDelayMs;
-        if (refuses) collection_.queueInput({0x00, 0x54, 0xE4, 0x02}, answerDelayMs);
+        const auto slow = commandDelayMs.find(command_);
+        const uint64_t delay = slow != commandDelayMs.end() ? slow->second : answerDelayMs;
+        answerAt_ = collection_.bus->now() + delay;
+        if (refuses) collection_.queueInput({0x00, 0x54, 0xE4, 0x02}, delay);
         return true;
     };
     collection.onGetFeature = [this](uint8_t id, Bytes& r) {

@@ -7,6 +7,7 @@
 #include "tests/sim/sim_bus.h"
 
 #include <cstdint>
+#include <map>
 
 class SimFeature51Mouse {
 public:
@@ -19,6 +20,7 @@ public:
     uint8_t level = 50;                   // byte 11
     uint8_t charging = 0;                 // byte 12
     uint64_t answerDelayMs = 0;
+    std::map<uint8_t, uint64_t> commandDelayMs;  // per command, in place of answerDelayMs
     bool refuses = false;  // answer every command with 54 E4 02
     bool silent = false;   // never answer
 

@@ -202,7 +202,9 @@ public:
     uint64_t now() const { return now_; }
     // What GetTickCount64 shows of it: on Windows the count moves once per
     // timer interrupt (about 15.6 ms), so a wait measured with it may look
-    // a whole step shorter than it was. 1: every millisecond shows.
+    // a whole step shorter than it was. 1: every millisecond shows. Waits
+    // still last exactly their time-out, as on Windows while any program has
+    // raised the timer resolution, which never makes the tick count finer.
     uint64_t tickStepMs = 1;
     void advance(uint64_t ms) { advanceTo(now_ + ms); }
     void advanceTo(uint64_t t);
