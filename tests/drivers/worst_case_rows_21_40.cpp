@@ -36,13 +36,18 @@ std::vector<SimCollection*> chatteringRapoo(SimBus& bus, Mode, Keep& keep, SimNo
 }
 
 // A receiver that names its Wraith W1 at the tenth poll, takes each wake-up
-// only at the second read and whose mouse sleeps.
+// only at the second read and whose mouse sleeps. Listed after its feature
+// collection, and so asked first, another one takes report 9 and never
+// answers: the model query polls it out before moving on.
 std::vector<SimCollection*> asleepWraith(SimBus& bus, Mode, Keep& keep, SimNoise&) {
     auto mouse = std::make_shared<SimWraithMouse>(bus, 0x522C, 18);
     mouse->modelLatePolls = 9;
     mouse->wakeLatePolls = 1;
     keep.push_back(mouse);
-    return {&mouse->status, &mouse->settings, &mouse->feature};
+    SimCollection& silent = bus.add(simHidPath(0x093A, 0x522C, 1, 4), 0x093A, 0x522C, 0xFF05, 0x0004, 0, 0, 65);
+    silent.onSetFeature = [](const Bytes& request) { return !request.empty() && request[0] == 0x09; };
+    silent.onGetFeature = [](uint8_t id, Bytes&) { return id == 0x09; };
+    return {&mouse->status, &mouse->settings, &mouse->feature, &silent};
 }
 
 const WorstCaseRow kRows[] = {
@@ -142,15 +147,16 @@ const WorstCaseRow kRows[] = {
     // The first form's 500 ms write and 700 ms of reads, then the second's 500 ms write and 800 ms.
     {40, 6, "AJAZZ 2255", {0xA8A5, 0x2255, L"2.4G Receiver", {kMouse, {1, 0, 0xFF01, 0x10, 65, 65, 0}}}, nullptr,
      (500 + 700) + (500 + 800), 4},
-    // A receiver that names its Wraith at the last of the model query's ten polls, 50 ms apart, and whose mouse
-    // sleeps: 200 ms, five wake-ups each read back after 150 ms and again 20 ms later, 400 ms for the status, then
-    // four more wake-ups each with 550 ms for it. Silent, each feature collection costs only its ten polls.
+    // A receiver whose first feature collection asked takes all ten polls of the model query, 50 ms apart,
+    // without an answer, and whose next one names its Wraith at the last of them; its mouse sleeps: 200 ms, five
+    // wake-ups each read back after 150 ms and again 20 ms later, 400 ms for the status, then four more wake-ups
+    // each with 550 ms for it. Silent, each feature collection costs only its ten polls.
     {.step = 40, .subStep = 7, .name = "Wraith W1",
      .device = {0x093A, 0x522C, L"Wraith W1 Receiver",
                 {kMouse, {1, 1, 0xFF05, 0x01, 8, 0, 0}, {1, 2, 0xFF05, 0x03, 0, 0, 17}, {1, 3, 0xFF05, 0x02, 0, 0, 65}},
                 Feature::Zeros},
-     .worstMs = 10 * 50 + 200 + 5 * (150 + 20) + 400 + 4 * ((150 + 20) + 550),
-     .transfers = (1 + 10) + 5 * 3 + 4 * 3 + 5,
+     .worstMs = 2 * 10 * 50 + 200 + 5 * (150 + 20) + 400 + 4 * ((150 + 20) + 550),
+     .transfers = 2 * (1 + 10) + 5 * 3 + 4 * 3 + 5,
      .lastReadDesk = "WraithIncott.StatusAtTheLastReadOfTheLastRetryIsRead",
      .longestPath = asleepWraith},
     // Per feature collection: the battery query polled 10 times 50 ms apart; two feature collections.

@@ -139,10 +139,16 @@ uint64_t scanAlone(const WorstCaseRow& row, const ChainStep& step, Shape shape) 
     return spent;
 }
 
-// Cost within [worstMs, worstMs + transfers x allowance].
+// What a transfer costs on the simulated bus, whose tick shows every
+// millisecond, with a millisecond to spare. The allowance a real tick needs
+// would hide a stated path that leaves out a short wait: a 30 ms drain, or
+// a silent collection's 500 ms of polls behind fifty transfers.
+constexpr uint32_t kSimTransferMs = 2;
+
+// Cost within [worstMs, worstMs + transfers x what the bus takes for them].
 void expectExactly(uint64_t spent, uint32_t worstMs, uint32_t transfers, const char* path) {
     EXPECT_GE(spent, worstMs) << path << " cut at " << spent << " ms of a worst case of " << worstMs << " ms";
-    EXPECT_LE(spent, worstMs + uint64_t{transfers} * kTransferAllowanceMs)
+    EXPECT_LE(spent, worstMs + uint64_t{transfers} * kSimTransferMs)
         << path << " waited " << spent << " ms, longer than the worst case of " << worstMs << " ms and " << transfers
         << " transfers";
 }
