@@ -58,10 +58,9 @@ int32_t barracudaProQuery(HidDevice& device, uint8_t id) {
         if (!device.writeOutput(request, kWriteTimeoutMs)) return -1;
         for (int read = 0; read < kQueryReads; ++read) {
             Bytes reply;
-            if (device.readInput(reply, kQueryReadMs) < 0) {
-                if (device.lastReadFailed()) return -1;  // the receiver went away
-                continue;
-            }
+            const ReadResult got = device.tryReadInput(reply, kQueryReadMs);
+            if (got == ReadResult::Failed) return -1;  // the receiver went away
+            if (got == ReadResult::TimedOut) continue;
             if (reply.size() > 16 && reply[13] == id && (reply[14] == 1 || reply[14] == 2) && reply[15] >= 1 &&
                 reply[15] <= 32)
                 return reply[16];
