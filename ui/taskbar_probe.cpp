@@ -3,6 +3,7 @@
 #include "devices/late_imports.h"
 #include "devices/win32_api.h"
 #include "ui/taskbar_automation.h"
+#include "ui/widget_geometry.h"
 
 #include <algorithm>
 #include <memory>
@@ -35,25 +36,42 @@ void forgetKeptAnswers() {
     taskbarLayouts.clear();
 }
 
-// Whether answers read on that shape still describe the taskbar.
-bool stillShaped(HWND taskbar, const TaskbarShape& measuredOn) {
-    TaskbarShape now;
-    return shapeOfTaskbar(taskbar, now) && now == measuredOn;
+// Whether answers read on that shape still describe the taskbar, and where it is now.
+bool stillShaped(HWND taskbar, const TaskbarShape& measuredOn, RECT& now) {
+    TaskbarShape shape;
+    return shapeOfTaskbar(taskbar, shape, &now) && shape == measuredOn;
+}
+
+// An element's rectangle as it lies on the taskbar, relative to it; empty
+// (all zero) when none of it does. UI Automation may answer anything: cut
+// first, so no answer overflows the arithmetic done with it.
+RECT relativeTo(const RECT& screen, const RECT& taskbar) {
+    const RECT on = probedOnTaskbar(screen, taskbar);
+    if (IsRectEmpty(&on)) return {};
+    return {on.left - taskbar.left, on.top - taskbar.top, on.right - taskbar.left, on.bottom - taskbar.top};
+}
+
+RECT onScreen(const RECT& relative, const RECT& taskbar) {
+    if (IsRectEmpty(&relative)) return {};
+    return {relative.left + taskbar.left, relative.top + taskbar.top, relative.right + taskbar.left,
+            relative.bottom + taskbar.top};
 }
 
 }  // namespace
 
 bool operator==(const TaskbarShape& a, const TaskbarShape& b) {
-    return a.rect.left == b.rect.left && a.rect.top == b.rect.top && a.rect.right == b.rect.right &&
-           a.rect.bottom == b.rect.bottom && a.dpi == b.dpi;
+    return a.width == b.width && a.height == b.height && a.dpi == b.dpi;
 }
 
-bool shapeOfTaskbar(HWND taskbar, TaskbarShape& out) {
-    if (!taskbar || !GetWindowRect(taskbar, &out.rect)) {
-        out = {};
+bool shapeOfTaskbar(HWND taskbar, TaskbarShape& shape, RECT* rect) {
+    RECT r{};
+    if (!taskbar || !GetWindowRect(taskbar, &r)) {
+        shape = {};
+        if (rect) *rect = {};
         return false;
     }
-    out.dpi = win32().GetDpiForWindow(taskbar);
+    shape = {r.right - r.left, r.bottom - r.top, win32().GetDpiForWindow(taskbar)};
+    if (rect) *rect = r;
     return true;
 }
 
@@ -92,7 +110,8 @@ RECT currentWidgetsButtonRect() {
     const RECT r = widgetsButtonRect;
     const TaskbarShape measuredOn = probedShape;
     ReleaseSRWLockShared(&taskbarProbeLock);
-    return taskbar && stillShaped(taskbar, measuredOn) ? r : RECT{};
+    RECT now{};
+    return taskbar && stillShaped(taskbar, measuredOn, now) ? onScreen(r, now) : RECT{};
 }
 
 bool currentTaskButtonExtent(XRange& out) {
@@ -101,8 +120,9 @@ bool currentTaskButtonExtent(XRange& out) {
     const XRange extent = taskButtonExtent;
     const TaskbarShape measuredOn = probedShape;
     ReleaseSRWLockShared(&taskbarProbeLock);
-    if (!taskbar || !stillShaped(taskbar, measuredOn)) return false;
-    out = extent;
+    RECT now{};
+    if (!taskbar || !stillShaped(taskbar, measuredOn, now)) return false;
+    out = {extent.left + now.left, extent.right + now.left};
     return true;
 }
 
@@ -116,7 +136,11 @@ bool findTaskbarLayout(HWND taskbar, TaskbarLayout& out) {
             break;
         }
     ReleaseSRWLockShared(&taskbarProbeLock);
-    return found && stillShaped(taskbar, out.measuredOn);
+    RECT now{};
+    if (!found || !stillShaped(taskbar, out.measuredOn, now)) return false;
+    out.trayLeft += now.left;
+    out.taskListRight += now.left;
+    return true;
 }
 
 namespace {
@@ -190,26 +214,29 @@ DWORD WINAPI realWait(HANDLE event, DWORD timeout) {
 
 ProbeWait probeWait = realWait;
 
-// Each taskbar's shape is taken before its tree is read: a tree read while
-// the taskbar changes is then bound to a shape it no longer has, so it goes
+// Each taskbar's shape and rectangle are taken before its tree is read, and
+// what the tree shows is held relative to that rectangle: a tree read while
+// the taskbar is resized is then bound to a shape it no longer has, so it goes
 // unused, rather than an old tree to the new shape.
 ProbeResults probePass(HWND target, bool measure, TaskbarInspector& inspector) {
     ProbeResults results;
     if (!target) return results;
-    if (shapeOfTaskbar(target, results.shape)) {
-        results.widgetsButtonRead = inspector.widgetsButton(target, results.widgetsButton);
-        if (!results.widgetsButtonRead) results.widgetsButton = {};
+    RECT span{};
+    if (shapeOfTaskbar(target, results.shape, &span)) {
+        RECT button{};
+        results.widgetsButtonRead = inspector.widgetsButton(target, button);
+        if (results.widgetsButtonRead) results.widgetsButton = relativeTo(button, span);
         // A bridge lays the task buttons out itself; only the tree shows where they
         // end. Without one there is nothing to measure, and that is known too.
-        const RECT& span = results.shape.rect;
         std::vector<XRange> icons, buttons;
         if (!FindWindowExW(target, nullptr, kBridgeClass, nullptr)) {
             results.taskButtonsRead = true;
         } else if (inspector.trayAndTaskButtons(target, icons, buttons)) {
             const bool rtl = (GetWindowLongW(target, GWL_EXSTYLE) & WS_EX_LAYOUTRTL) != 0;
+            XRange extent;
             results.taskButtonsRead = true;
-            results.hasTaskButtons =
-                taskButtonExtentOf(buttons, icons, span.left, span.right, rtl, results.taskButtons);
+            results.hasTaskButtons = taskButtonExtentOf(buttons, icons, span.left, span.right, rtl, extent);
+            if (results.hasTaskButtons) results.taskButtons = {extent.left - span.left, extent.right - span.left};
         }
     }
     if (!measure) return results;
@@ -220,14 +247,16 @@ ProbeResults probePass(HWND target, bool measure, TaskbarInspector& inspector) {
         if (!FindWindowExW(at, nullptr, kBridgeClass, nullptr)) continue;
         TaskbarLayout layout;
         layout.taskbar = at;
-        const RECT& span = layout.measuredOn.rect;
+        RECT span{};
         std::vector<XRange> icons, buttons;
-        if (shapeOfTaskbar(at, layout.measuredOn) && inspector.trayAndTaskButtons(at, icons, buttons)) {
+        if (shapeOfTaskbar(at, layout.measuredOn, &span) && inspector.trayAndTaskButtons(at, icons, buttons)) {
             layout.valid = true;
             layout.hasTrayLeft = trayLeftOf(icons, span.left, span.right, layout.trayLeft);
             layout.hasTaskListRight = taskListRightOf(buttons, span.left, span.right,
                                                       layout.hasTrayLeft ? &layout.trayLeft : nullptr,
                                                       layout.taskListRight);
+            if (layout.hasTrayLeft) layout.trayLeft -= span.left;
+            if (layout.hasTaskListRight) layout.taskListRight -= span.left;
         }
         results.layouts.push_back(layout);
     }
@@ -242,7 +271,9 @@ void publishLocked(HWND target, ProbeResults& results) {
     // read there; dropping it would move, hide or spread a widget for a
     // probe period, as a window closing between two reads easily makes one fail.
     // But what was read on another shape of the taskbar no longer describes it:
-    // unread now, it has no answer, as a taskbar never read.
+    // unread now, it has no answer, as a taskbar never read. A taskbar that
+    // only moved kept its shape, and the answers, held relative to it, move
+    // with it.
     if (!target) {
         forgetKeptAnswers();
     } else if (target == probeTarget) {

@@ -5,24 +5,35 @@
 
 #include <vector>
 
-// Screen x ranges [left, right) of taskbar elements.
+// Ranges [left, right) of taskbar elements along x.
 struct XRange {
     long left = 0;
     long right = 0;
 };
 
-// What a taskbar's tree is laid out for: its window rectangle (screen) and
-// DPI. A taskbar moved, resized or rescaled lays its elements out anew, so an
-// answer read on one shape says nothing about another.
+// What lays a taskbar's elements out: its size and DPI. A taskbar that only
+// moves keeps its layout and its elements move with it: an auto-hidden one
+// sliding out of sight and back, one whose monitor was moved. One resized or
+// rescaled lays them out anew, so an answer read on one shape says nothing
+// about another.
 struct TaskbarShape {
-    RECT rect{};
+    long width = 0;
+    long height = 0;
     UINT dpi = 0;
 };
 bool operator==(const TaskbarShape& a, const TaskbarShape& b);
-// The taskbar's shape now; false (and out zeroed) when its rectangle cannot be read.
-bool shapeOfTaskbar(HWND taskbar, TaskbarShape& out);
+// The taskbar's shape now and, when asked, its window rectangle (screen);
+// false (both zeroed) when the rectangle cannot be read.
+bool shapeOfTaskbar(HWND taskbar, TaskbarShape& shape, RECT* rect = nullptr);
 
-// What the probe measured on one secondary taskbar with a composition bridge (screen x).
+// Every answer the probe keeps is held relative to the taskbar it was read
+// on (x from its window's left edge, y from its top) together with the
+// shape it was read on, so it moves with the taskbar; the readers below
+// turn it into screen coordinates of where the taskbar is now.
+
+// What the probe measured on one secondary taskbar with a composition bridge.
+// Kept and published relative to the taskbar's left edge; findTaskbarLayout
+// hands it out in screen x.
 struct TaskbarLayout {
     HWND taskbar = nullptr;
     bool valid = false;
@@ -38,9 +49,10 @@ extern SRWLOCK taskbarProbeLock;
 extern HWND probeTarget;        // the main taskbar to inspect; null: none
 extern bool measureSecondary;   // whether secondary taskbars are measured
 extern HWND probedTaskbar;      // the target widgetsButtonRect belongs to
-extern RECT widgetsButtonRect;  // screen; empty when none
+extern RECT widgetsButtonRect;  // relative to probedTaskbar; empty (all zero) when none
 // The task buttons of probedTaskbar, from the first one's start to the last
-// one's end (screen), when it has a composition bridge and they were found.
+// one's end (relative to its left edge), when it has a composition bridge and
+// they were found.
 extern bool hasTaskButtonExtent;
 extern XRange taskButtonExtent;
 // The shape of probedTaskbar the two answers above were read on.
@@ -56,13 +68,15 @@ void wakeTaskbarProbe(HWND taskbar);
 // Whether the secondary taskbars are measured too.
 void setMeasureSecondaryTaskbars(bool on);
 
-// The answers below count only while their taskbar has the shape they were
-// read on; a taskbar since moved, resized or rescaled has none.
+// The answers below, in screen coordinates of where their taskbar is now.
+// They count only while the taskbar has the width, height and DPI they were
+// read on: a taskbar since resized or rescaled has none, one that only moved
+// keeps them, moved with it.
 // The widgets-button rectangle when it was measured for the current target, else empty.
 RECT currentWidgetsButtonRect();
 // The task-button extent when it was measured for the current target.
 bool currentTaskButtonExtent(XRange& out);
-// The layout measured for this taskbar, if any.
+// The layout measured for this taskbar, if any, its x values on the screen.
 bool findTaskbarLayout(HWND taskbar, TaskbarLayout& out);
 
 // The measuring rules, on the elements' screen x ranges.
@@ -93,11 +107,14 @@ public:
 
 // Only what a pass read replaces what was published before: a pass that
 // could not read a part leaves the last answer for that taskbar standing,
-// as long as the taskbar kept the shape it was read on.
+// as long as the taskbar kept the shape it was read on. Positions are
+// relative to the taskbar they were read on, as the rectangle it had when
+// the pass began reading it.
 struct ProbeResults {
     // The target's shape as the pass found it, before reading its tree.
     TaskbarShape shape;
-    // Whether the pass learnt whether and where the target's widgets button is.
+    // Whether the pass learnt whether and where the target's widgets button
+    // is; the part of it that lies on the target, empty when none.
     bool widgetsButtonRead = false;
     RECT widgetsButton{};
     // Whether the pass learnt where the target's task buttons are, found or not.

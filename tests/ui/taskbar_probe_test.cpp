@@ -60,8 +60,9 @@ TEST(TaskbarProbe, LayoutsOnlyForBridgeTaskbarsAndOnlyWhenMeasuring) {
     EXPECT_EQ(r.layouts[0].taskbar, bridged);
     EXPECT_TRUE(r.layouts[0].valid);
     EXPECT_TRUE(r.layouts[0].hasTrayLeft);
-    EXPECT_EQ(r.layouts[0].trayLeft, 3400);
-    EXPECT_EQ(r.layouts[0].taskListRight, 3000);
+    // Relative to the taskbar's left edge, at 1920.
+    EXPECT_EQ(r.layouts[0].trayLeft, 3400 - 1920);
+    EXPECT_EQ(r.layouts[0].taskListRight, 3000 - 1920);
     EXPECT_TRUE(probePass(taskbar.taskbar, false, inspector).layouts.empty());
     EXPECT_TRUE(probePass(nullptr, true, inspector).layouts.empty());
 }
@@ -227,16 +228,20 @@ TEST(TaskbarProbe, TheButtonIsPublishedOnlyForTheCurrentTarget) {
     setTarget(nullptr);
 }
 
-// A taskbar moved, resized or rescaled lays its elements out anew: what was
-// read before stands for it no longer, and a pass that cannot read it finds
-// it as never read, also once it is back to the shape it had.
-TEST(TaskbarProbe, KeptAnswersStandOnlyOnTheShapeTheyWereReadOn) {
+// A taskbar resized or rescaled lays its elements out anew: what was read
+// before stands for it no longer, and a pass that cannot read it finds it as
+// never read, also once it is back to the shape it had. One that only moved
+// (slid out of sight, its monitor moved) keeps every answer, moved with it.
+TEST(TaskbarProbe, KeptAnswersFollowAMovedTaskbarAndStandOnlyOnTheirShape) {
     struct Change {
         const char* what;
-        int dx, dWidth;
+        int dx, dy, dWidth, dHeight;
         UINT dpi;
+        bool keeps;
     };
-    const Change changes[] = {{"moved", 100, 0, 96}, {"wider", 0, 640, 96}, {"rescaled", 0, 0, 144}};
+    const Change changes[] = {{"wider", 0, 0, 640, 0, 96, false},   {"taller", 0, 0, 0, 24, 96, false},
+                              {"rescaled", 0, 0, 0, 0, 144, false}, {"slid down", 0, 46, 0, 0, 96, true},
+                              {"moved sideways", 1000, 0, 0, 0, 96, true}};
     for (const Change& c : changes) {
         SCOPED_TRACE(c.what);
         SimTaskbarShape bridged;
@@ -251,13 +256,23 @@ TEST(TaskbarProbe, KeptAnswersStandOnlyOnTheShapeTheyWereReadOn) {
         inspector.buttons = {{700, 748}, {2400, 2500}};
         setTarget(taskbar.taskbar);
         const auto pass = [&] { publishProbeResults(taskbar.taskbar, probePass(taskbar.taskbar, true, inspector)); };
+        // The button's left and top, the main task buttons' start, the
+        // secondary tray's left and task buttons' end: -1 where none.
         const auto answers = [&] {
+            const RECT button = currentWidgetsButtonRect();
             XRange extent;
             TaskbarLayout layout;
-            return std::vector<bool>{currentWidgetsButtonRect().left == 1600, currentTaskButtonExtent(extent),
-                                     findTaskbarLayout(secondary, layout) && layout.valid};
+            const bool hasLayout = findTaskbarLayout(secondary, layout) && layout.valid;
+            return std::vector<long>{IsRectEmpty(&button) ? -1 : button.left, IsRectEmpty(&button) ? -1 : button.top,
+                                     currentTaskButtonExtent(extent) ? extent.left : -1,
+                                     hasLayout && layout.hasTrayLeft ? layout.trayLeft : -1,
+                                     hasLayout && layout.hasTaskListRight ? layout.taskListRight : -1};
         };
-        const std::vector<bool> all{true, true, true}, none{false, false, false};
+        const auto movedBy = [](long dx, long dy) {
+            return std::vector<long>{1600 + dx, 1032 + dy, 700 + dx, 3400 + dx, 2500 + dx};
+        };
+        const std::vector<long> read = movedBy(0, 0), none(5, -1);
+        const std::vector<long> changed = c.keeps ? movedBy(c.dx, c.dy) : none;
         const RECT mainWas = [&] {
             RECT r{};
             GetWindowRect(taskbar.taskbar, &r);
@@ -268,27 +283,28 @@ TEST(TaskbarProbe, KeptAnswersStandOnlyOnTheShapeTheyWereReadOn) {
             GetWindowRect(secondary, &r);
             return r;
         }();
-        const auto shape = [&](bool changed) {
+        const auto shape = [&](bool change) {
             for (const auto& [window, was] : {std::pair{taskbar.taskbar, mainWas}, std::pair{secondary, secondaryWas}})
-                MoveWindow(window, was.left + (changed ? c.dx : 0), was.top,
-                           was.right - was.left + (changed ? c.dWidth : 0), was.bottom - was.top, FALSE);
-            taskbar.dpi = taskbar.secondaries[0].shape.dpi = changed ? c.dpi : 96;
+                MoveWindow(window, was.left + (change ? c.dx : 0), was.top + (change ? c.dy : 0),
+                           was.right - was.left + (change ? c.dWidth : 0),
+                           was.bottom - was.top + (change ? c.dHeight : 0), FALSE);
+            taskbar.dpi = taskbar.secondaries[0].shape.dpi = change ? c.dpi : 96;
         };
         pass();
-        ASSERT_EQ(answers(), all);
+        ASSERT_EQ(answers(), read);
         inspector.buttonReadable = inspector.readable = false;
         pass();
-        EXPECT_EQ(answers(), all) << "unread on the same shape";
+        EXPECT_EQ(answers(), read) << "unread on the same shape";
         shape(true);
-        EXPECT_EQ(answers(), none) << "changed, before a pass";
+        EXPECT_EQ(answers(), changed) << "changed, before a pass";
         pass();
-        EXPECT_EQ(answers(), none) << "changed and unread";
+        EXPECT_EQ(answers(), changed) << "changed and unread";
         shape(false);
         pass();
-        EXPECT_EQ(answers(), none) << "back, still unread";
+        EXPECT_EQ(answers(), c.keeps ? read : none) << "back, still unread";
         inspector.buttonReadable = inspector.readable = true;
         pass();
-        EXPECT_EQ(answers(), all) << "read again";
+        EXPECT_EQ(answers(), read) << "read again";
     }
     setTarget(nullptr);
 }

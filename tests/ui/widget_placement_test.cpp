@@ -28,10 +28,12 @@ RECT screenRect(HWND window) {
     return r;
 }
 
-// As a pass that read it on the taskbar as it is now.
+// As a pass that read it (screen) on the taskbar as it is now.
 void setWidgetsButton(HWND taskbar, RECT rect) {
     TaskbarShape shape;
-    shapeOfTaskbar(taskbar, shape);
+    RECT bar{};
+    shapeOfTaskbar(taskbar, shape, &bar);
+    OffsetRect(&rect, -bar.left, -bar.top);
     AcquireSRWLockExclusive(&taskbarProbeLock);
     probedTaskbar = taskbar;
     widgetsButtonRect = rect;
@@ -796,6 +798,71 @@ TEST_F(ProbedWidgets, AResizedTaskbarIsPlacedOnlyByItsNewTree) {
             EXPECT_GE(s.main.left, 1480 + 2);
             EXPECT_LT(s.main.left, 1480 + 2 + 80);
         }
+        destroyTaskbarWidget();
+    }
+}
+
+// A taskbar moved at its size, and what its tree shows with it: every
+// element that lies on it.
+void moveTaskbar(SimUiaTree& tree, HWND window, long dx, long dy) {
+    const RECT was = screenRect(window);
+    for (auto& [searched, rects] : tree.elements)
+        for (RECT& r : rects)
+            if (r.left >= was.left && r.right <= was.right) OffsetRect(&r, dx, dy);
+    MoveWindow(window, was.left + dx, was.top + dy, was.right - was.left, was.bottom - was.top, FALSE);
+}
+
+// An auto-hidden taskbar slides down, leaving 2 pixels on the screen, and back
+// up when the pointer reaches it; a monitor moved in the display settings
+// moves its taskbar sideways. Size and DPI stay, and so does the layout: with
+// no pass in between, each widget is placed by what was read on its taskbar,
+// relative to it, wherever the taskbar was read and wherever it is now.
+TEST_F(ProbedWidgets, ATaskbarThatOnlyMovedKeepsWhatWasReadOnIt) {
+    struct Move {
+        const char* what;
+        POINT main, secondary;  // how far each taskbar moves
+        bool readMoved;         // read there, then moved back; else read, then moved
+    };
+    const Move moves[] = {{"read hidden, shown again", {0, 46}, {0, 46}, true},
+                          {"read shown, hidden", {0, 46}, {0, 46}, false},
+                          {"the main monitor moved", {-1920, 0}, {0, 0}, false},
+                          {"the secondary monitor moved", {0, 0}, {-3840, 0}, false}};
+    for (const Move& m : moves) {
+        SCOPED_TRACE(m.what);
+        ProbedDesk desk(true);
+        desk.tree->elements = {
+            {kSimUiaWidgetsButton, {{1600, 1032, 1660, 1080}}},
+            {kSimUiaTrayIcon, {{1710, 1032, 1734, 1080}, {3600, 1032, 3624, 1080}, {3630, 1032, 3654, 1080}}},
+            {kSimUiaTaskButton,
+             {{600, 1032, 648, 1080}, {1132, 1032, 1180, 1080}, {2400, 1032, 2448, 1080}, {2452, 1032, 2500, 1080}}}};
+        ProbeSteps steps(*desk.inspector);
+        start(steps, L"all");
+        setWidgetItems(mice(16), L"every device");
+        const auto move = [&](int sign) {
+            moveTaskbar(*desk.tree, desk.taskbar.taskbar, sign * m.main.x, sign * m.main.y);
+            moveTaskbar(*desk.tree, desk.secondary, sign * m.secondary.x, sign * m.secondary.y);
+        };
+        if (m.readMoved) {
+            move(1);
+            passAndPlace(steps);
+            move(-1);
+        } else {
+            passAndPlace(steps);
+            move(1);
+        }
+        placeMainWidget();
+        const POINT mainBy = m.readMoved ? POINT{} : m.main, secondaryBy = m.readMoved ? POINT{} : m.secondary;
+        const Seen s = seen(desk);
+        EXPECT_TRUE(s.secondaryShown);
+        EXPECT_EQ(s.secondary.right, 3600 - 2 + secondaryBy.x) << "left of the tray icons";
+        EXPECT_EQ(s.secondary.top, screenRect(desk.secondary).top);
+        EXPECT_TRUE(s.mainShown);
+        EXPECT_EQ(s.main.right, 1600 - 2 + mainBy.x) << "left of the widgets button";
+        EXPECT_GE(s.main.left, 1180 + 2 + mainBy.x) << "right of the task buttons";
+        EXPECT_EQ(s.main.top, screenRect(desk.taskbar.taskbar).top);
+        const RECT button = currentWidgetsButtonRect();
+        EXPECT_EQ(button.left, 1600 + mainBy.x);
+        EXPECT_EQ(button.top, 1032 + mainBy.y);
         destroyTaskbarWidget();
     }
 }
