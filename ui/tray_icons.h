@@ -3,6 +3,8 @@
 // widget is not in use, and a placeholder that keeps the program reachable
 // while no device icon is shown. They read the display state
 // (state/display_state.h) and keep each entry's drawn icon. UI thread only.
+// An icon counts as shown once the shell took it; one the shell may hold
+// without having said so is still deleted when it goes.
 #include "state/owned_icon.h"
 
 #include <windows.h>
