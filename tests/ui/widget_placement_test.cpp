@@ -620,6 +620,15 @@ struct ProbedDesk {
                           {kSimUiaTrayIcon, {{3600, 1032, 3624, 1080}, {3630, 1032, 3654, 1080}}},
                           {kSimUiaTaskButton, {{2400, 1032, 2448, 1080}, {2452, 1032, 2500, 1080}}}};
     }
+    // The tree of a bridged main taskbar beside the secondary one: the main
+    // one's widgets button, tray icon and task buttons, and the secondary's.
+    void showBothTaskbars() {
+        tree->elements = {
+            {kSimUiaWidgetsButton, {{1600, 1032, 1660, 1080}}},
+            {kSimUiaTrayIcon, {{1710, 1032, 1734, 1080}, {3600, 1032, 3624, 1080}, {3630, 1032, 3654, 1080}}},
+            {kSimUiaTaskButton,
+             {{600, 1032, 648, 1080}, {1132, 1032, 1180, 1080}, {2400, 1032, 2448, 1080}, {2452, 1032, 2500, 1080}}}};
+    }
     static SimTaskbarShape mainShape(bool bridged) {
         SimTaskbarShape shape;
         shape.visible = true;
@@ -831,11 +840,7 @@ TEST_F(ProbedWidgets, ATaskbarThatOnlyMovedKeepsWhatWasReadOnIt) {
     for (const Move& m : moves) {
         SCOPED_TRACE(m.what);
         ProbedDesk desk(true);
-        desk.tree->elements = {
-            {kSimUiaWidgetsButton, {{1600, 1032, 1660, 1080}}},
-            {kSimUiaTrayIcon, {{1710, 1032, 1734, 1080}, {3600, 1032, 3624, 1080}, {3630, 1032, 3654, 1080}}},
-            {kSimUiaTaskButton,
-             {{600, 1032, 648, 1080}, {1132, 1032, 1180, 1080}, {2400, 1032, 2448, 1080}, {2452, 1032, 2500, 1080}}}};
+        desk.showBothTaskbars();
         ProbeSteps steps(*desk.inspector);
         start(steps, L"all");
         setWidgetItems(mice(16), L"every device");
@@ -903,11 +908,7 @@ private:
 // its taskbar, through that pass and the unreadable one after it.
 TEST_F(ProbedWidgets, ATaskbarMovedWhileItsTreeIsReadKeepsWhatWasReadAtRest) {
     ProbedDesk desk(true);
-    desk.tree->elements = {
-        {kSimUiaWidgetsButton, {{1600, 1032, 1660, 1080}}},
-        {kSimUiaTrayIcon, {{1710, 1032, 1734, 1080}, {3600, 1032, 3624, 1080}, {3630, 1032, 3654, 1080}}},
-        {kSimUiaTaskButton,
-         {{600, 1032, 648, 1080}, {1132, 1032, 1180, 1080}, {2400, 1032, 2448, 1080}, {2452, 1032, 2500, 1080}}}};
+    desk.showBothTaskbars();
     MovingInspector inspector(*desk.tree, *desk.inspector);
     ProbeSteps steps(inspector);
     start(steps, L"all");
