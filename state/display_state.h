@@ -31,7 +31,7 @@ struct DeviceEntry {
     // even when it answered no (a time-out) or since forgot that it said
     // yes (a "TaskbarCreated"), so removing it still sends the delete.
     bool iconSent = false;
-    bool iconVersionSet = false;    // the shell took NIM_SETVERSION for it
+    bool iconVersionSet = false;  // the shell took NIM_SETVERSION for it
     bool lowBatteryNotified = false;
     std::wstring iconKey;  // what the drawn icon shows, to redraw only on change
     UniqueIcon icon;
