@@ -21,12 +21,15 @@ void startDisplay() {
 
 void stopDisplay() {
     destroyTaskbarWidget();
-    if (placeholderShown) removeTrayIcon(TRAY_ID_PLACEHOLDER);
-    placeholderShown = false;
+    removePlaceholderIcon();
 }
 
 void recreateDisplay() {
-    // The widget went with the old taskbar; the icons come back first.
+    // The widget went with the old taskbar; the icons come back first. A
+    // shell that kept its icons (a display change, a remote session) refuses
+    // their adds and takes modifies (setTrayIcon); one that lost them takes
+    // the adds. Either way the icons stay sent, so one no longer wanted is
+    // still deleted.
     destroyTaskbarWidget();
     widgetActive = false;
     placeholderShown = false;
@@ -58,8 +61,7 @@ void showEntryIcon(DeviceEntry& entry) {
 }
 
 void removeEntryIcon(DeviceEntry& entry) {
-    if (entry.iconShown) removeTrayIcon(entry.iconId);
-    entry.iconShown = false;
+    removeDeviceTrayIcon(entry);
     entry.icon.reset();
 }
 

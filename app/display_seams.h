@@ -9,7 +9,8 @@ struct DeviceEntry;
 void startDisplay();
 // On WM_DESTROY, before the wait for the polling thread.
 void stopDisplay();
-// Explorer restarted: every icon and the widget are gone from the shell.
+// The shell broadcast "TaskbarCreated": Explorer restarted without the icons
+// and the widget, or the display changed and it may have kept the icons.
 void recreateDisplay();
 // Every second (TIMER_DISPLAY_MODE).
 void updateDisplayMode();

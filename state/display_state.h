@@ -27,7 +27,11 @@ struct DeviceEntry {
     int32_t lastKnownPercent = -1;  // the last level >= 0 ever reported
     uint64_t lastSeenTick = 0;      // tick count of the last poll that reported the key
     bool iconShown = false;         // the tray icon is registered with the shell
-    bool iconVersionSet = false;    // the shell took NIM_SETVERSION for it
+    // An add was sent since the icon was last deleted: the shell may hold it
+    // even when it answered no (a time-out) or since forgot that it said
+    // yes (a "TaskbarCreated"), so removing it still sends the delete.
+    bool iconSent = false;
+    bool iconVersionSet = false;  // the shell took NIM_SETVERSION for it
     bool lowBatteryNotified = false;
     std::wstring iconKey;  // what the drawn icon shows, to redraw only on change
     UniqueIcon icon;

@@ -214,30 +214,52 @@ DWORD WINAPI realWait(HANDLE event, DWORD timeout) {
 
 ProbeWait probeWait = realWait;
 
-// Each taskbar's shape and rectangle are taken before its tree is read, and
-// what the tree shows is held relative to that rectangle: a tree read while
-// the taskbar is resized is then bound to a shape it no longer has, so it goes
-// unused, rather than an old tree to the new shape.
+namespace {
+
+// Whether the taskbar still has the rectangle and DPI it had when its tree
+// began to be read.
+bool stayedPut(HWND taskbar, const TaskbarShape& shape, const RECT& rect) {
+    TaskbarShape now;
+    RECT at{};
+    return shapeOfTaskbar(taskbar, now, &at) && now == shape && EqualRect(&at, &rect);
+}
+
+// What the target's tree shows, relative to its rectangle span.
+void readTarget(HWND target, const RECT& span, TaskbarInspector& inspector, ProbeResults& results) {
+    RECT button{};
+    results.widgetsButtonRead = inspector.widgetsButton(target, button);
+    if (results.widgetsButtonRead) results.widgetsButton = relativeTo(button, span);
+    // A bridge lays the task buttons out itself; only the tree shows where they
+    // end. Without one there is nothing to measure, and that is known too.
+    std::vector<XRange> icons, buttons;
+    if (!FindWindowExW(target, nullptr, kBridgeClass, nullptr)) {
+        results.taskButtonsRead = true;
+    } else if (inspector.trayAndTaskButtons(target, icons, buttons)) {
+        const bool rtl = (GetWindowLongW(target, GWL_EXSTYLE) & WS_EX_LAYOUTRTL) != 0;
+        XRange extent;
+        results.taskButtonsRead = true;
+        results.hasTaskButtons = taskButtonExtentOf(buttons, icons, span.left, span.right, rtl, extent);
+        if (results.hasTaskButtons) results.taskButtons = {extent.left - span.left, extent.right - span.left};
+    }
+}
+
+}  // namespace
+
+// Each taskbar's rectangle and DPI are taken before its tree is read and
+// again after, and what the tree shows is held relative to that rectangle.
+// A taskbar that moved, was resized or rescaled meanwhile (an auto-hidden one
+// sliding, a resolution change) counts as unread: its tree may have shown
+// either place, or one between, so the pass leaves the last answers for it
+// standing, as when its tree cannot be read.
 ProbeResults probePass(HWND target, bool measure, TaskbarInspector& inspector) {
     ProbeResults results;
     if (!target) return results;
     RECT span{};
     if (shapeOfTaskbar(target, results.shape, &span)) {
-        RECT button{};
-        results.widgetsButtonRead = inspector.widgetsButton(target, button);
-        if (results.widgetsButtonRead) results.widgetsButton = relativeTo(button, span);
-        // A bridge lays the task buttons out itself; only the tree shows where they
-        // end. Without one there is nothing to measure, and that is known too.
-        std::vector<XRange> icons, buttons;
-        if (!FindWindowExW(target, nullptr, kBridgeClass, nullptr)) {
-            results.taskButtonsRead = true;
-        } else if (inspector.trayAndTaskButtons(target, icons, buttons)) {
-            const bool rtl = (GetWindowLongW(target, GWL_EXSTYLE) & WS_EX_LAYOUTRTL) != 0;
-            XRange extent;
-            results.taskButtonsRead = true;
-            results.hasTaskButtons = taskButtonExtentOf(buttons, icons, span.left, span.right, rtl, extent);
-            if (results.hasTaskButtons) results.taskButtons = {extent.left - span.left, extent.right - span.left};
-        }
+        ProbeResults read;
+        read.shape = results.shape;
+        readTarget(target, span, inspector, read);
+        if (stayedPut(target, read.shape, span)) results = std::move(read);
     }
     if (!measure) return results;
     HWND at = nullptr;
@@ -249,7 +271,8 @@ ProbeResults probePass(HWND target, bool measure, TaskbarInspector& inspector) {
         layout.taskbar = at;
         RECT span{};
         std::vector<XRange> icons, buttons;
-        if (shapeOfTaskbar(at, layout.measuredOn, &span) && inspector.trayAndTaskButtons(at, icons, buttons)) {
+        if (shapeOfTaskbar(at, layout.measuredOn, &span) && inspector.trayAndTaskButtons(at, icons, buttons) &&
+            stayedPut(at, layout.measuredOn, span)) {
             layout.valid = true;
             layout.hasTrayLeft = trayLeftOf(icons, span.left, span.right, layout.trayLeft);
             layout.hasTaskListRight = taskListRightOf(buttons, span.left, span.right,

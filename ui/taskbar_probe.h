@@ -108,8 +108,9 @@ public:
 // Only what a pass read replaces what was published before: a pass that
 // could not read a part leaves the last answer for that taskbar standing,
 // as long as the taskbar kept the shape it was read on. Positions are
-// relative to the taskbar they were read on, as the rectangle it had when
-// the pass began reading it.
+// relative to the taskbar they were read on, as the rectangle it had while
+// the pass read it; a taskbar that moved or changed shape during the read
+// counts as not read.
 struct ProbeResults {
     // The target's shape as the pass found it, before reading its tree.
     TaskbarShape shape;

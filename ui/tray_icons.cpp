@@ -17,6 +17,7 @@ static_assert(sizeof(NOTIFYICONDATAW) == 976);
 
 UniqueIcon placeholderIcon;
 bool placeholderShown = false;
+bool placeholderSent = false;
 bool placeholderVersionSet = false;
 
 namespace {
@@ -70,10 +71,14 @@ BOOL setTrayIcon(bool modify, UINT id, HICON icon, const std::wstring& tip, cons
         data.dwInfoFlags = NIIF_WARNING;
     }
     // A shell that lost the icon (or never took it) refuses the modify; adding
-    // it again keeps the device visible. A new icon starts at the old version.
-    if (!modify || !win32().Shell_NotifyIconW(NIM_MODIFY, &data)) {
+    // it again keeps the device visible. One that holds it already refuses the
+    // add; modifying it keeps it live. An icon that may be new starts at the
+    // old version.
+    const auto send = [&](DWORD message) { return win32().Shell_NotifyIconW(message, &data) != FALSE; };
+    if (!modify || !send(NIM_MODIFY)) {
         versionSet = false;
-        if (!win32().Shell_NotifyIconW(NIM_ADD, &data)) return FALSE;
+        // A modify refused just now is not sent again.
+        if (!send(NIM_ADD) && (modify || !send(NIM_MODIFY))) return FALSE;
     }
     ensureNotifyVersion(data, versionSet);
     return TRUE;
@@ -87,13 +92,20 @@ BOOL removeTrayIcon(UINT id) {
     return win32().Shell_NotifyIconW(NIM_DELETE, &data);
 }
 
+void removeDeviceTrayIcon(DeviceEntry& entry) {
+    if (entry.iconSent) removeTrayIcon(entry.iconId);
+    entry.iconShown = entry.iconSent = false;
+}
+
+void removePlaceholderIcon() {
+    if (placeholderSent) removeTrayIcon(TRAY_ID_PLACEHOLDER);
+    placeholderShown = placeholderSent = false;
+}
+
 void updateTrayIcon(DeviceEntry& entry) {
     const DeviceReading& reading = entry.reading;
     if (!reading.connected || widgetActive || entry.isHidden()) {
-        if (entry.iconShown) {
-            removeTrayIcon(entry.iconId);
-            entry.iconShown = false;
-        }
+        removeDeviceTrayIcon(entry);
         return;
     }
 
@@ -120,6 +132,7 @@ void updateTrayIcon(DeviceEntry& entry) {
 
     // Only an icon the shell took counts as shown; a refused one is added
     // again at the next update, and the placeholder stays meanwhile.
+    entry.iconSent = true;
     if (setTrayIcon(entry.iconShown, entry.iconId, entry.icon.get(), tip, balloon ? balloonTitle.c_str() : nullptr,
                     balloonText, entry.iconVersionSet))
         entry.iconShown = true;
@@ -129,10 +142,7 @@ void updatePlaceholderIcon() {
     const bool deviceIconShown =
         std::any_of(deviceMap.begin(), deviceMap.end(), [](const auto& item) { return item.second.iconShown; });
     if (widgetActive || deviceIconShown) {
-        if (placeholderShown) {
-            removeTrayIcon(TRAY_ID_PLACEHOLDER);
-            placeholderShown = false;
-        }
+        removePlaceholderIcon();
         return;
     }
 
@@ -147,6 +157,7 @@ void updatePlaceholderIcon() {
         placeholderSize = size;
     }
     const std::wstring tip = L"Zorvane\n" + translate(L"No devices with battery info found");
+    placeholderSent = true;
     if (setTrayIcon(placeholderShown, TRAY_ID_PLACEHOLDER, placeholderIcon.get(), tip, nullptr, L"",
                     placeholderVersionSet))
         placeholderShown = true;
@@ -155,10 +166,7 @@ void updatePlaceholderIcon() {
 void rebuildTrayIcons() {
     if (placeholderIcon) {
         // Taken off the shell before the handle goes.
-        if (placeholderShown) {
-            removeTrayIcon(TRAY_ID_PLACEHOLDER);
-            placeholderShown = false;
-        }
+        removePlaceholderIcon();
         placeholderIcon.reset();
     }
     // The old handle stays with the entry until the redraw replaces it, so

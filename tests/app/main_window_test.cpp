@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 using TimerCall = RecordingApi::TimerCall;
@@ -43,6 +45,17 @@ protected:
 
     LRESULT send(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
         return SendMessageW(window, message, wParam, lParam);
+    }
+    // A program started afresh, with no device known.
+    void remakeWindow() {
+        if (IsWindow(window)) DestroyWindow(window);
+        drainQueue();
+        deviceMap.clear();
+        hiddenDevices.clear();
+        window = CreateWindowExW(0, kMainWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                 GetModuleHandleW(nullptr), nullptr);
+        mainWindow = window;
+        ResetEvent(quitEvent);
     }
 };
 
@@ -203,6 +216,96 @@ TEST_F(MainWindowTest, ANewTaskbarGetsEveryIconAgain) {
     EXPECT_FALSE(shell.shows(deviceMap.at(L"hidden:1").iconId));
     EXPECT_FALSE(shell.shows(deviceMap.at(L"off:1").iconId));
     EXPECT_FALSE(shell.shows(TRAY_ID_PLACEHOLDER));
+}
+
+// Whatever the shell answered before, an icon it holds stays the program's:
+// updated, removed when its device goes or is hidden, never beside the
+// placeholder, and gone after Exit.
+//  - "kept": a TaskbarCreated after a display change; Explorer keeps every
+//    icon, so each add is refused.
+//  - "kept with the placeholder": the same, while the shell also holds a
+//    placeholder the program sent beside device icons it did not count.
+//  - "busy": adds taken but reported as failed, as at log-on.
+//  - "gone": no Explorer at all, then one with an empty notification area.
+TEST_F(MainWindowTest, IconsTheShellHoldsStayLiveWhateverItAnswered) {
+    enum class Shell { Kept, KeptWithPlaceholder, Busy, Gone };
+    const std::pair<const char*, Shell> cases[] = {{"kept", Shell::Kept},
+                                                   {"kept with the placeholder", Shell::KeptWithPlaceholder},
+                                                   {"busy", Shell::Busy},
+                                                   {"gone", Shell::Gone}};
+    WM_TASKBAR_CREATED = RegisterWindowMessageW(L"TaskbarCreated");
+    ASSERT_NE(WM_TASKBAR_CREATED, 0u);
+    for (const auto& [what, kind] : cases) {
+        SCOPED_TRACE(what);
+        SimShell shell;
+        const auto poll = [](std::initializer_list<std::pair<const wchar_t*, int>> devices) {
+            auto readings = std::make_unique<ReadingVector>();
+            for (auto [key, percent] : devices)
+                readings->push_back(makeDemoReading(key, key, DeviceKind::Mouse, percent, 0, false));
+            mergePollResults(std::move(readings));
+        };
+        const auto idOf = [](const wchar_t* key) { return deviceMap.at(key).iconId; };
+        shell.busy = kind == Shell::Busy || kind == Shell::KeptWithPlaceholder;
+        shell.running = kind != Shell::Gone;
+        updatePlaceholderIcon();
+        poll({{L"a", 50}, {L"b", 60}, {L"c", 70}});
+        const UINT b = idOf(L"b");
+        for (auto& [key, entry] : deviceMap) EXPECT_EQ(entry.iconShown, kind == Shell::Kept) << "counted before";
+        shell.busy = false;
+        shell.running = true;
+        if (kind == Shell::Kept || kind == Shell::KeptWithPlaceholder) {
+            EXPECT_EQ(send(WM_TASKBAR_CREATED), 0);
+            for (auto& [key, entry] : deviceMap) EXPECT_TRUE(entry.iconShown) << "after TaskbarCreated";
+            EXPECT_FALSE(shell.shows(TRAY_ID_PLACEHOLDER)) << "after TaskbarCreated";
+        }
+
+        // b goes; a's level changes and reaches its tooltip.
+        poll({{L"a", 49}, {L"c", 70}});
+        EXPECT_FALSE(shell.shows(b));
+        const std::vector<ShellCall> toA = shell.sentFor(idOf(L"a"));
+        const auto taken = std::find_if(toA.rbegin(), toA.rend(), [](const ShellCall& c) {
+            return c.result && (c.message == NIM_ADD || c.message == NIM_MODIFY);
+        });
+        ASSERT_NE(taken, toA.rend());
+        EXPECT_STREQ(taken->data.szTip, L"a\n49%");
+        EXPECT_TRUE(shell.shows(idOf(L"a")) && shell.shows(idOf(L"c")));
+        EXPECT_FALSE(shell.shows(TRAY_ID_PLACEHOLDER));
+
+        hiddenDevices.insert(L"c");
+        poll({{L"a", 48}, {L"c", 70}});
+        EXPECT_FALSE(shell.shows(idOf(L"c")));
+        EXPECT_EQ(shell.icons.size(), 1u);
+
+        DestroyWindow(window);
+        EXPECT_TRUE(shell.icons.empty()) << "after Exit";
+        remakeWindow();
+    }
+}
+
+// An add the shell took while reporting a time-out, and no update before
+// the device goes or the program ends: the icon goes all the same.
+TEST_F(MainWindowTest, AnAddReportedAsFailedIsStillTakenBack) {
+    for (const bool exit : {false, true}) {
+        SCOPED_TRACE(exit ? "Exit" : "the device goes");
+        SimShell shell;
+        shell.busy = true;
+        auto readings = std::make_unique<ReadingVector>();
+        readings->push_back(makeDemoReading(L"a", L"A", DeviceKind::Mouse, 50, 0, false));
+        mergePollResults(std::move(readings));
+        const UINT a = trayIconIdForKey(L"a");
+        ASSERT_TRUE(shell.shows(a));
+        ASSERT_FALSE(deviceMap.at(L"a").iconShown);
+        shell.busy = false;
+        if (exit) {
+            DestroyWindow(window);
+            EXPECT_TRUE(shell.icons.empty());
+        } else {
+            mergePollResults(std::make_unique<ReadingVector>());
+            EXPECT_FALSE(shell.shows(a));
+            EXPECT_TRUE(placeholderShown && shell.shows(TRAY_ID_PLACEHOLDER));
+        }
+        remakeWindow();
+    }
 }
 
 // A colour-set broadcast whose theme is the one in use: no redraw, no shell

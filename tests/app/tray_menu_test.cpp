@@ -385,12 +385,14 @@ protected:
         mainWindow = window.get();
         appInstance = GetModuleHandleW(nullptr);
         placeholderShown = false;
+        placeholderSent = false;
     }
     ~TrayMenuCommand() override {
         if (requestWindow) DestroyWindow(requestWindow);
         destroyTaskbarWidget();
         drainQueue();
         placeholderShown = false;
+        placeholderSent = false;
         placeholderIcon.reset();
         setLanguage(L"");
     }

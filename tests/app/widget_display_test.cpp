@@ -26,11 +26,13 @@ protected:
         mainWindow = window.get();
         appInstance = GetModuleHandleW(nullptr);
         placeholderShown = false;
+        placeholderSent = false;
     }
     ~WidgetDisplay() override {
         destroyTaskbarWidget();
         drainQueue();
         placeholderShown = false;
+        placeholderSent = false;
         placeholderIcon.reset();
     }
 

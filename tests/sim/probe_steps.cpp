@@ -18,8 +18,21 @@ DWORD WINAPI steppedWait(HANDLE, DWORD) {
     return WAIT_TIMEOUT;
 }
 
+// Meanwhile the messages other threads send to this thread's windows are
+// handled, as a UI thread does: an inspector may move a stand-in taskbar
+// during a pass, and the move waits for the thread that made the window.
 bool threadWaits() {
-    return WaitForSingleObject(waitingEvent(), 5000) == WAIT_OBJECT_0;
+    const ULONGLONG end = GetTickCount64() + 5000;
+    HANDLE waiting = waitingEvent();
+    for (ULONGLONG now = GetTickCount64(); now < end; now = GetTickCount64()) {
+        const DWORD woken =
+            MsgWaitForMultipleObjects(1, &waiting, FALSE, static_cast<DWORD>(end - now), QS_SENDMESSAGE);
+        if (woken == WAIT_OBJECT_0) return true;
+        if (woken != WAIT_OBJECT_0 + 1) return false;
+        MSG msg;
+        PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    }
+    return false;
 }
 
 }  // namespace

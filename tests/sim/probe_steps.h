@@ -2,7 +2,9 @@
 // Runs the real taskbar probe thread one pass at a time, when the test says.
 // While a ProbeSteps lives the thread uses the given inspector and waits for
 // nothing but the next step, neither its period nor a wake, so the test may
-// change what the inspector answers between two passes.
+// change what the inspector answers between two passes. While a step runs the
+// test's thread handles the messages sent to its windows, so the inspector
+// may move a stand-in taskbar in the middle of a pass.
 //
 // One at a time. The thread must have been started (a widget created) before
 // the first step. The inspector must outlive the ProbeSteps.

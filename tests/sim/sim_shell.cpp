@@ -53,6 +53,7 @@ BOOL SimShell::handle(DWORD message, const NOTIFYICONDATAW& data) {
                 break;
         }
     }
+    if (busy) result = FALSE;
     calls.push_back({message, data, result});
     return result;
 }

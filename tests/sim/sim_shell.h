@@ -5,6 +5,8 @@
 // whose Shell_NotifyIconW records every request and answers like the shell:
 // an add of an icon that exists fails, a modify or delete of one that does not
 // exist fails, and a shell that is gone (`running` false) fails everything.
+// A "TaskbarCreated" a test sends leaves its icons as they are, as Explorer
+// does after a display change; clearing them stands for a restarted Explorer.
 // Under a SimBus without a SimShell the notification area accepts every call,
 // so no test ever reaches the real one. Under either, the lookup of the main
 // taskbar finds only the test's own stand-in (tests/sim/sim_taskbar.h).
@@ -34,6 +36,9 @@ public:
     bool running = true;                    // false: Explorer is gone, every call fails
     bool failAdds = false;                  // adds fail even though the shell runs
     bool failSetVersions = false;           // NIM_SETVERSION fails even for a known icon
+    // Every call takes effect but is reported as failed, as a shell too busy
+    // to answer in time does.
+    bool busy = false;
 
     // Calls of one kind, and of one kind for one icon id.
     std::vector<ShellCall> sent(DWORD message) const;

@@ -256,22 +256,23 @@ TEST(TaskbarProbe, KeptAnswersFollowAMovedTaskbarAndStandOnlyOnTheirShape) {
         inspector.buttons = {{700, 748}, {2400, 2500}};
         setTarget(taskbar.taskbar);
         const auto pass = [&] { publishProbeResults(taskbar.taskbar, probePass(taskbar.taskbar, true, inspector)); };
-        // The button's left and top, the main task buttons' start, the
+        // The button's left and top, both ends of the main task buttons, the
         // secondary tray's left and task buttons' end: -1 where none.
         const auto answers = [&] {
             const RECT button = currentWidgetsButtonRect();
             XRange extent;
+            const bool hasExtent = currentTaskButtonExtent(extent);
             TaskbarLayout layout;
             const bool hasLayout = findTaskbarLayout(secondary, layout) && layout.valid;
             return std::vector<long>{IsRectEmpty(&button) ? -1 : button.left, IsRectEmpty(&button) ? -1 : button.top,
-                                     currentTaskButtonExtent(extent) ? extent.left : -1,
+                                     hasExtent ? extent.left : -1, hasExtent ? extent.right : -1,
                                      hasLayout && layout.hasTrayLeft ? layout.trayLeft : -1,
                                      hasLayout && layout.hasTaskListRight ? layout.taskListRight : -1};
         };
         const auto movedBy = [](long dx, long dy) {
-            return std::vector<long>{1600 + dx, 1032 + dy, 700 + dx, 3400 + dx, 2500 + dx};
+            return std::vector<long>{1600 + dx, 1032 + dy, 700 + dx, 748 + dx, 3400 + dx, 2500 + dx};
         };
-        const std::vector<long> read = movedBy(0, 0), none(5, -1);
+        const std::vector<long> read = movedBy(0, 0), none(6, -1);
         const std::vector<long> changed = c.keeps ? movedBy(c.dx, c.dy) : none;
         const RECT mainWas = [&] {
             RECT r{};

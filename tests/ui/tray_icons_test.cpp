@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 constexpr UINT kFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP | NIF_SHOWTIP;  // 0x87
@@ -38,6 +40,7 @@ protected:
         phraseTable.clear();
         placeholderIcon.reset();
         placeholderShown = false;
+        placeholderSent = false;
         placeholderVersionSet = false;
     }
 
@@ -280,6 +283,37 @@ TEST_F(TrayIcons, RefusedModifyIsFollowedByOneAdd) {
     report(e, 47);
     EXPECT_EQ(since(from).size(), 2u);
     EXPECT_TRUE(e.iconShown);
+}
+
+// A shell that kept its icons through a TaskbarCreated refuses their adds:
+// each icon, the placeholder too, is modified instead and counts as shown.
+TEST_F(TrayIcons, RefusedAddOfAnIconTheShellHoldsIsFollowedByAModify) {
+    struct Icon {
+        UINT id;
+        std::function<void()> update;
+        const wchar_t* tip;
+    };
+    DeviceEntry& e = device(L"demo:1", L"Pad", 50);
+    const Icon icons[] = {{TRAY_ID_PLACEHOLDER, updatePlaceholderIcon, L"Zorvane\nNo devices with battery info found"},
+                          {e.iconId, [&] { updateTrayIcon(e); }, L"Pad\n50%"}};
+    for (const Icon& icon : icons) {
+        shell.icons.insert({window, icon.id});
+        const size_t from = mark();
+        icon.update();
+        const auto calls = since(from);
+        ASSERT_EQ(calls.size(), 3u);
+        EXPECT_EQ(calls[0].message, DWORD{NIM_ADD});
+        EXPECT_FALSE(calls[0].result);
+        EXPECT_EQ(calls[1].message, DWORD{NIM_MODIFY});
+        EXPECT_TRUE(calls[1].result);
+        EXPECT_STREQ(calls[1].data.szTip, icon.tip);
+        EXPECT_EQ(calls[2].message, DWORD{NIM_SETVERSION});
+        EXPECT_EQ(calls[2].data.uID, icon.id);
+    }
+    EXPECT_TRUE(e.iconShown);
+    // The placeholder counted as shown, so it gives way to the device icon.
+    updatePlaceholderIcon();
+    EXPECT_FALSE(shell.shows(TRAY_ID_PLACEHOLDER));
 }
 
 TEST_F(TrayIcons, HiddenOrDisconnectedDevicesLoseTheirIcon) {

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -619,6 +620,15 @@ struct ProbedDesk {
                           {kSimUiaTrayIcon, {{3600, 1032, 3624, 1080}, {3630, 1032, 3654, 1080}}},
                           {kSimUiaTaskButton, {{2400, 1032, 2448, 1080}, {2452, 1032, 2500, 1080}}}};
     }
+    // The tree of a bridged main taskbar beside the secondary one: the main
+    // one's widgets button, tray icon and task buttons, and the secondary's.
+    void showBothTaskbars() {
+        tree->elements = {
+            {kSimUiaWidgetsButton, {{1600, 1032, 1660, 1080}}},
+            {kSimUiaTrayIcon, {{1710, 1032, 1734, 1080}, {3600, 1032, 3624, 1080}, {3630, 1032, 3654, 1080}}},
+            {kSimUiaTaskButton,
+             {{600, 1032, 648, 1080}, {1132, 1032, 1180, 1080}, {2400, 1032, 2448, 1080}, {2452, 1032, 2500, 1080}}}};
+    }
     static SimTaskbarShape mainShape(bool bridged) {
         SimTaskbarShape shape;
         shape.visible = true;
@@ -830,11 +840,7 @@ TEST_F(ProbedWidgets, ATaskbarThatOnlyMovedKeepsWhatWasReadOnIt) {
     for (const Move& m : moves) {
         SCOPED_TRACE(m.what);
         ProbedDesk desk(true);
-        desk.tree->elements = {
-            {kSimUiaWidgetsButton, {{1600, 1032, 1660, 1080}}},
-            {kSimUiaTrayIcon, {{1710, 1032, 1734, 1080}, {3600, 1032, 3624, 1080}, {3630, 1032, 3654, 1080}}},
-            {kSimUiaTaskButton,
-             {{600, 1032, 648, 1080}, {1132, 1032, 1180, 1080}, {2400, 1032, 2448, 1080}, {2452, 1032, 2500, 1080}}}};
+        desk.showBothTaskbars();
         ProbeSteps steps(*desk.inspector);
         start(steps, L"all");
         setWidgetItems(mice(16), L"every device");
@@ -865,6 +871,68 @@ TEST_F(ProbedWidgets, ATaskbarThatOnlyMovedKeepsWhatWasReadOnIt) {
         EXPECT_EQ(button.top, 1032 + mainBy.y);
         destroyTaskbarWidget();
     }
+}
+
+// Moves a taskbar, and its tree with it, just before the probe reads that
+// tree, once: the probe took the taskbar's rectangle before the move and
+// reads the elements where they are after it.
+class MovingInspector : public TaskbarInspector {
+public:
+    MovingInspector(SimUiaTree& tree, TaskbarInspector& inner) : tree_(tree), inner_(inner) {}
+    std::map<HWND, long> moves;  // how far along x, by taskbar; change it only between passes
+
+    bool widgetsButton(HWND target, RECT& out) override {
+        moveIfDue(target);
+        return inner_.widgetsButton(target, out);
+    }
+    void forgetWidgetsButton() override { inner_.forgetWidgetsButton(); }
+    bool trayAndTaskButtons(HWND taskbar, std::vector<XRange>& icons, std::vector<XRange>& buttons) override {
+        moveIfDue(taskbar);
+        return inner_.trayAndTaskButtons(taskbar, icons, buttons);
+    }
+
+private:
+    void moveIfDue(HWND taskbar) {
+        const auto due = moves.find(taskbar);
+        if (due == moves.end()) return;
+        moveTaskbar(tree_, taskbar, due->second, 0);
+        moves.erase(due);
+    }
+    SimUiaTree& tree_;
+    TaskbarInspector& inner_;
+};
+
+// Each taskbar moves 300 pixels while the probe reads its tree: what the
+// tree shows then belongs to neither the rectangle taken before nor any one
+// place, so each widget stays placed by what was read at rest, moved with
+// its taskbar, through that pass and the unreadable one after it.
+TEST_F(ProbedWidgets, ATaskbarMovedWhileItsTreeIsReadKeepsWhatWasReadAtRest) {
+    ProbedDesk desk(true);
+    desk.showBothTaskbars();
+    MovingInspector inspector(*desk.tree, *desk.inspector);
+    ProbeSteps steps(inspector);
+    start(steps, L"all");
+    setWidgetItems(mice(16), L"every device");
+    constexpr long dx = -300;
+    inspector.moves = {{desk.taskbar.taskbar, dx}, {desk.secondary, dx}};
+    for (const char* pass : {"the pass that read while they moved", "the unreadable pass after it"}) {
+        SCOPED_TRACE(pass);
+        passAndPlace(steps);
+        EXPECT_TRUE(inspector.moves.empty()) << "both moved during the pass";
+        ASSERT_EQ(screenRect(desk.taskbar.taskbar).left, dx);
+        const Seen s = seen(desk);
+        EXPECT_TRUE(s.secondaryShown);
+        EXPECT_EQ(s.secondary.right, 3600 - 2 + dx) << "left of the tray icons";
+        EXPECT_TRUE(s.mainShown);
+        EXPECT_EQ(s.main.right, 1600 - 2 + dx) << "left of the widgets button";
+        EXPECT_GE(s.main.left, 1180 + 2 + dx) << "right of the task buttons";
+        XRange extent;
+        ASSERT_TRUE(currentTaskButtonExtent(extent));
+        EXPECT_EQ(extent.left, 600 + dx);
+        EXPECT_EQ(extent.right, 1180 + dx);
+        desk.tree->fail = SimUiaFail::ElementFromHandle;
+    }
+    destroyTaskbarWidget();
 }
 
 // The taskbar rebuilds its tree: the search finds the widgets button, and it
